@@ -1,0 +1,13 @@
+#include "app/wiring.h"
+
+namespace tw {
+
+Status install_all_commands(CommandRouter& router) {
+    // One line per subsystem; each installs the handlers of the commands it owns.
+    for (auto install : {&install_core_commands}) {
+        if (auto s = install(router); !s) return s;
+    }
+    return {};
+}
+
+}  // namespace tw
