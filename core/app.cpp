@@ -7,6 +7,7 @@ namespace tw {
 Result<std::unique_ptr<App>> build_app(const StartupInputs& in, HttpClientOptions http) {
     PropertiesMap props = read_properties_file(default_home(in) + "/launcher-v2.properties");
     auto app = std::make_unique<App>();
+    app->args = in.args;
     app->config = resolve_config(in, props);
     props.clear();
     app->paths.home = app->config.home;

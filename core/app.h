@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <typeindex>
+#include <vector>
 
 #include "core/config.h"
 #include "core/events.h"
@@ -32,6 +33,8 @@ struct SettingsState {
 };
 
 struct App {
+    // The process arguments as given (the program path first); a restart reuses them.
+    std::vector<std::string> args;
     LauncherConfig config;
     LauncherPaths paths;
     std::unique_ptr<HttpClient> http;
@@ -42,6 +45,11 @@ struct App {
     OnePermit updateLock;
     // Set by sign_out to end a Discord sign-in that waits for its redirect.
     std::atomic<bool> discordCancel{false};
+
+    // Whether a game client started by this launcher still runs; installed by the game
+    // subsystem when it is wired, false until then.
+    std::function<bool()> gameRunning;
+    bool game_is_running() const { return gameRunning && gameRunning(); }
 
     Platform* platform = nullptr;
     EventSink* events = nullptr;
