@@ -41,6 +41,8 @@ TEST(Properties, ReadsTheDocumentedCases) {
         {"continuation with comment char", "k=a\\\n#b\n", {{"k", "a#b"}}},
         {"empty line ends continuation", "k=a\\\n\nb=c\n", {{"k", "a"}, {"b", "c"}}},
         {"dangling continuation", "k=a\\", {{"k", "a"}}},
+        {"lone backslash keeps the next line whole", "\\\n!c\n", {{"!c", ""}}},
+        {"lone backslash then empty line", "\\\n\n#c\n", {{"", ""}}},
         {"whitespace then colon", "k \t :v\n", {{"k", "v"}}},
         {"key ending in backslash at end of line", "ab\\\\ =x", {{"ab\\", "x"}}},
         {"utf8 passes through", "\xC3\xA9=\xE2\x82\xAC\n", {{"\xC3\xA9", "\xE2\x82\xAC"}}},
