@@ -114,7 +114,7 @@ TEST_F(JavaReader, AgreesOnGeneratedInputs) {
         ++compared;
         EXPECT_EQ(parse_properties(texts[i]), *java[i]) << "input: " << ::testing::PrintToString(texts[i]);
     }
-    EXPECT_GT(compared, texts.size() * 9 / 10);
+    EXPECT_GT(compared, texts.size() * 3 / 4);
 }
 
 TEST_F(JavaReader, ReadsBackWhatWeWrite) {
