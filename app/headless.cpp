@@ -75,7 +75,7 @@ int run_invoke(int argc, char** argv, const InvokeOptions& options) {
     Json args;
     try {
         args = Json::parse(options.argsJson);
-    } catch (const nlohmann::json::parse_error&) {
+    } catch (const nlohmann::json::exception&) {  // also number overflow
         std::cerr << "tarnwick-launcher: the arguments of --invoke are not valid JSON\n";
         return 2;
     }

@@ -21,7 +21,7 @@ std::optional<StrictJson> parse_json_strict(const std::string& text) {
     };
     try {
         out.value = nlohmann::json::parse(text, cb);
-    } catch (const nlohmann::json::parse_error&) {
+    } catch (const nlohmann::json::exception&) {  // also number overflow
         return std::nullopt;
     }
     return out;

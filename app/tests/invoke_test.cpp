@@ -170,6 +170,7 @@ TEST_F(Invoke, UsageAndCommandErrors) {
         int exit;
     } cases[] = {
         {{"--invoke", "app_info", "{not json"}, 2},
+        {{"--invoke", "app_info", "[1e999999]"}, 2},
         {{"--invoke"}, 2},
         {{"--invoke", "app_info", "--frobnicate"}, 2},
         {{"--follow"}, 2},
