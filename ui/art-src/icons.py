@@ -211,40 +211,21 @@ def sword():
     return img
 
 
-ARM = [
-    "................",
-    "................",
-    "......SSS.......",
-    ".....SSSSs......",
-    ".....SSSSs......",
-    "......Sss.......",
-    "......Ss........",
-    "......Ss........",
-    ".SSs..Ss........",
-    "SSSSsSSs........",
-    "SSSSSSss........",
-    ".SSSSSs.........",
-    "..ssss..........",
-    "................",
-    "................",
-    "................",
-]
-
 FIST_ARM = [
     "................",
-    "..........SSS...",
+    "................",
+    "..........sss...",
+    ".........sSSSs..",
     ".........SSSSs..",
-    ".........SSSSs..",
-    "..........Sss...",
-    ".........SSs....",
-    "...SSS..SSs.....",
-    "..SSSSSSSSs.....",
-    ".SSSSSSSSss.....",
-    ".SSSsSSSss......",
-    ".SSSSSSss.......",
-    "..Sssssss.......",
-    "..qqqqqq........",
-    "..QQQQQQ........",
+    ".........sSSs...",
+    "..........SSs...",
+    ".....sss..SSs...",
+    "....sSSSs.SSs...",
+    ".qq.SSSSSsSSs...",
+    ".qqSSSSSSSSSs...",
+    ".qqSSSSSSSSs....",
+    ".qqsssssssss....",
+    ".QQ.............",
     "................",
     "................",
 ]
@@ -268,24 +249,23 @@ SHIELD = [
     "................",
 ]
 
-BOW = [
-    "................",
-    "........bb......",
-    "......bbm.......",
-    ".....Bb..m......",
-    "....Bb....m.....",
-    "....B.....m.....",
-    "...Bb..M..m.....",
-    "...B..MMM.m.....",
-    "..yy...M..m..C..",
-    "...B...n..m.CC..",
-    "...Bb..n..m..C..",
-    "....B..n..m.....",
-    "....Bb.n..m.....",
-    ".....Bb...m.....",
-    "......bbmm......",
-    "................",
-]
+def bow():
+    img, d = g16()
+    # Limb bulging to the top-left, string straight across, arrow nocked at the middle.
+    d.line([(13, 2), (2, 13)], fill=GRID["m"])
+    for x, y in px.bezier([(13, 1), (0, 0), (1, 14)], 40):
+        d.point((round(x), round(y)), fill=GRID["B"])
+    for x, y in px.bezier([(14, 2), (1, 1), (2, 14)], 40):
+        d.point((round(x), round(y)), fill=GRID["b"])
+    d.line([(12, 12), (4, 4)], fill=GRID["B"])
+    d.point((3, 3), fill=GRID["M"])
+    d.point((4, 3), fill=GRID["m"])
+    d.point((3, 4), fill=GRID["m"])
+    d.point((2, 2), fill=GRID["M"])
+    for x, y in ((12, 13), (13, 12), (13, 13), (14, 13), (13, 14)):
+        d.point((x, y), fill=GRID["R"])
+    return img
+
 
 HEART = [
     "................",
@@ -467,7 +447,7 @@ def build(out):
     for name, img in nav.items():
         out(f"icons/{name}.png", finish(img))
 
-    skills = [sword(), px.sprite(FIST_ARM), px.sprite(SHIELD), px.sprite(BOW), star(),
+    skills = [sword(), px.sprite(FIST_ARM), px.sprite(SHIELD), bow(), star(),
               px.sprite(HAT), px.sprite(HEART)]
     for i, img in enumerate(skills):
         out(f"skills/skill_{197 + i}.png", finish(img))

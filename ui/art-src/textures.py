@@ -11,9 +11,12 @@ import px
 from px import hexc
 
 
-def _tile(size, seed, ramp, octaves=4, speckle=0.0, cracks=0, light=None, dark=None):
+def _tile(size, seed, ramp, octaves=4, speckle=0.0, cracks=0, light=None, dark=None, grain=0.22):
     noise = px.fractal(seed, size, octaves)
     values = px.stretch([noise(x, y) for y in range(size) for x in range(size)])
+    # Per-pixel grain on top of the broad mottling gives the rough, granite-like surface.
+    rgrain = random.Random(seed * 13 + 3)
+    values = [v + (rgrain.random() - 0.5) * grain for v in values]
     img = Image.new("RGBA", (size, size))
     pix = img.load()
     for y in range(size):
@@ -24,7 +27,8 @@ def _tile(size, seed, ramp, octaves=4, speckle=0.0, cracks=0, light=None, dark=N
     for _ in range(int(size * size * speckle)):
         x, y = rnd.randrange(size), rnd.randrange(size)
         pix[x, y] = light or ramp[-1]
-        pix[x, (y + 1) % size] = dark or ramp[0]
+        if rnd.random() < 0.5:
+            pix[(x + 1) % size, (y + 1) % size] = dark or ramp[0]
     # Cracks: short random walks that wrap around the edges like everything else.
     for _ in range(cracks):
         x, y = rnd.randrange(size), rnd.randrange(size)
@@ -44,28 +48,28 @@ PAGE = [hexc(c) for c in ("16120d", "1a150f", "1e1812")]
 
 
 def stone():
-    return _tile(64, 11, STONE, speckle=0.02, cracks=5, light=hexc("5c4d39"), dark=hexc("1f1912"))
+    return _tile(64, 11, STONE, speckle=0.006, cracks=4, light=hexc("5c4d39"), dark=hexc("1f1912"))
 
 
 def stone_on():
     # Same grain as stone.png so that a button pressing in only changes colour, not texture.
-    return _tile(64, 11, STONE_ON, speckle=0.02, cracks=5, light=hexc("7a4630"), dark=hexc("22110b"))
+    return _tile(64, 11, STONE_ON, speckle=0.006, cracks=4, light=hexc("7a4630"), dark=hexc("22110b"))
 
 
 def button_green():
-    return _tile(32, 23, GREEN, octaves=3, speckle=0.03, light=hexc("44922f"), dark=hexc("0e260b"))
+    return _tile(32, 23, GREEN, octaves=3, speckle=0.01, light=hexc("44922f"), dark=hexc("0e260b"))
 
 
 def button_small():
-    return _tile(32, 37, SMALL, octaves=3, speckle=0.03, light=hexc("77654c"), dark=hexc("2e261c"))
+    return _tile(32, 37, SMALL, octaves=3, speckle=0.01, light=hexc("77654c"), dark=hexc("2e261c"))
 
 
 def title_box():
-    return _tile(64, 41, TITLE, octaves=3, speckle=0.01, cracks=3, light=hexc("30271b"), dark=hexc("0e0b07"))
+    return _tile(64, 41, TITLE, octaves=3, speckle=0.004, cracks=3, light=hexc("30271b"), dark=hexc("0e0b07"))
 
 
 def page_bg():
-    return _tile(64, 53, PAGE, octaves=3, speckle=0.008, light=hexc("241d15"), dark=hexc("120e0a"))
+    return _tile(64, 53, PAGE, octaves=3, speckle=0.003, light=hexc("241d15"), dark=hexc("120e0a"))
 
 
 def frame():
