@@ -75,7 +75,7 @@ def app_icon():
 # ---- logo --------------------------------------------------------------------------------
 
 def logo():
-    k = 6
+    k = 8
     title = glyphs.text_mask("TARN WICK")
     w, h = title.size
     ramp = H("fff6b0", "ffe14a", "ffc02e", "ff981f", "ff981f", "e8760f", "c8620a")
@@ -100,10 +100,10 @@ def logo():
     sub = glyphs.text_mask("ADVENTURE")
     sub_img = Image.new("RGBA", sub.size, px.CLEAR)
     sub_img.paste(Image.new("RGBA", sub.size, hexc("f6e6bc")), (0, 0), sub)
-    sub_img = px.outline(px.scale(sub_img, 3), px.BLACK)
+    sub_img = px.outline(px.scale(sub_img, 4), px.BLACK)
 
     flame = px.outline(px.sprite(icons.FLAME).crop((2, 1, 22, 23)))
-    flame = px.scale(flame, 2)
+    flame = px.scale(flame, 3)
 
     width = letters.width + 12
     height = flame.height - 14 + letters.height + 8 + sub_img.height + 8
@@ -220,19 +220,25 @@ def sidebar_art():
     for cx in (105, 108, 133, 136):
         dd.point((cx, 148), fill=hexc("ffffff"))
     # Neck reaching down towards the warrior, then the head.
-    px.thick_curve(dd, [(116, 122), (102, 108), (92, 96), (80, 92)], 7, 4.5, hide)
-    for i, (x, y) in enumerate(px.bezier([(114, 126), (100, 112), (90, 100), (80, 96)], 12)):
+    px.thick_curve(dd, [(116, 122), (104, 108), (96, 96), (86, 90)], 7, 5, hide)
+    for x, y in px.bezier([(114, 126), (102, 112), (94, 100), (86, 95)], 14):
         dd.point((x, y + 3), fill=belly)
-    dd.polygon([(84, 84), (76, 84), (64, 90), (56, 94), (58, 97), (70, 96), (80, 98), (88, 94)], fill=hide)
-    dd.polygon([(60, 100), (66, 98), (76, 99), (80, 102), (70, 104), (62, 103)], fill=hide)
-    dd.polygon([(58, 97), (70, 97), (76, 99), (66, 98), (60, 100)], fill=hexc("16243d"))
-    # Horns and spines.
-    dd.line([(82, 84), (92, 74), (96, 72)], fill=bone, width=2)
-    dd.line([(78, 84), (82, 76)], fill=bone, width=1)
-    for i, (x, y) in enumerate(px.bezier([(118, 114), (104, 102), (94, 90), (86, 86)], 7)):
+    # Head: a long skull with an open jaw, brow ridge, swept-back horns.
+    dd.polygon([(90, 84), (82, 80), (72, 82), (62, 86), (53, 90), (49, 94), (52, 96), (62, 95), (74, 96), (86, 96), (92, 92)], fill=hide)
+    dd.polygon([(53, 101), (62, 99), (74, 99), (86, 97), (82, 104), (70, 106), (58, 105)], fill=hide)
+    dd.polygon([(60, 103), (72, 103), (80, 102), (70, 105), (60, 105)], fill=belly)
+    dd.polygon([(51, 96), (62, 96), (76, 97), (86, 97), (74, 99), (62, 99), (53, 101)], fill=hexc("16243d"))
+    for tx in (55, 59, 63, 67):
+        dd.point((tx, 97), fill=hexc("ffffff"))
+        dd.point((tx + 1, 100), fill=hexc("ffffff"))
+    dd.line([(66, 86), (79, 82)], fill=hexc("4a80b4"), width=1)
+    dd.line([(88, 83), (98, 74), (104, 71)], fill=bone, width=2)
+    dd.line([(84, 82), (90, 74), (93, 72)], fill=bone, width=1)
+    for i, (x, y) in enumerate(px.bezier([(118, 114), (106, 104), (98, 94), (90, 88)], 7)):
         dd.polygon([(x, y), (x + 3, y - 4), (x + 4, y)], fill=bone)
-    dd.point((74, 89), fill=hexc("ffff00"))
-    dd.point((75, 89), fill=hexc("ffd84a"))
+    dd.point((53, 92), fill=hexc("16243d"))
+    dd.rectangle([74, 86, 75, 87], fill=hexc("ffff00"))
+    dd.point((76, 86), fill=hexc("ffd84a"))
     # Near wing, raised high against the moon: leading edge, then a scalloped trailing edge.
     tip, wrist = (80, 22), (106, 62)
     fingers = [(90, 74), (104, 86), (118, 96), (128, 110)]
@@ -251,9 +257,9 @@ def sidebar_art():
 
     # Frost breath: a widening cone of ice mist towards the warrior, thinning with distance.
     pix = img.load()
-    for y in range(96, 176):
-        t = (y - 96) / 80
-        cx = 56 - 30 * t
+    for y in range(100, 176):
+        t = (y - 100) / 76
+        cx = 52 - 26 * t
         half = 2 + 16 * t
         for x in range(int(cx - half), int(cx + half) + 1):
             if 0 <= x < W:
@@ -323,7 +329,7 @@ def sidebar_art():
 
 # ---- home event banner: raids of the undying on the cursed shore -------------------------
 
-ZOMBIE = [
+ZOMBIE_FAR = [
     "....kkk.....",
     "...kgggk....",
     "...kgRgk....",
@@ -339,6 +345,33 @@ ZOMBIE = [
     "..kuk...uk..",
     "..kgk...gk..",
     "..kk....kk..",
+]
+
+ZOMBIE_NEAR = [
+    "................",
+    ".....kkkk.......",
+    "....khggGk......",
+    "...khgggGGk.....",
+    "...kgggRgGk.....",
+    "...kgggggGk.....",
+    "....kgkkgGk.....",
+    ".....kggGk......",
+    "....kppppkkkkkk.",
+    "...kpppPpggggGGk",
+    "...kppPppkkkkgGk",
+    "...kpppppkhhhkgk",
+    "...kpppPpkkhhgk.",
+    "...kpppppk.kkk..",
+    "...kpkppkpk.....",
+    "....kuuuuk......",
+    "....kuuuuk......",
+    "...kuuk.kuk.....",
+    "...kuuk.kuuk....",
+    "..kuuk...kuk....",
+    "..kuk....kuuk...",
+    "..kgk.....kgk...",
+    ".kggk.....kggk..",
+    ".kkkk.....kkkk..",
 ]
 
 
@@ -387,10 +420,18 @@ def featured_zombies():
         d.line([(gx, gy), (gx + 1, gy - 12)], fill=hexc("5a4632"), width=2)
         d.line([(gx - 4, gy - 8), (gx + 5, gy - 9)], fill=hexc("5a4632"), width=2)
     # The undying, shambling towards the viewer, larger as they come closer.
-    zombie = px.sprite(ZOMBIE, {"g": hexc("7a9a4a"), "p": hexc("4a3a5a"), "u": hexc("2e2638"), "R": hexc("ff3030")})
-    for zx, zy, k in ((150, 52, 1), (118, 56, 1), (174, 58, 1), (22, 40, 3), (66, 46, 2), (96, 50, 2)):
-        z = px.scale(zombie, k)
-        img.alpha_composite(z, (zx, zy))
+    colours = {"g": hexc("7a9a4a"), "G": hexc("9aba5a"), "h": hexc("4a6a2a"), "p": hexc("4a3a5a"),
+               "P": hexc("6a5a7a"), "u": hexc("2e2638"), "R": hexc("ff3030")}
+    far = px.sprite(ZOMBIE_FAR, colours)
+    near = px.sprite(ZOMBIE_NEAR, colours)
+    # Three depths: far ones small, a middle rank, and the leaders close up (doubled).
+    for zx, zy in ((168, 60), (146, 62), (190, 64)):
+        img.alpha_composite(far, (zx, zy))
+    for zx, zy in ((104, 56), (126, 60)):
+        img.alpha_composite(near, (zx, zy))
+    big = px.scale(near, 2)
+    for zx, zy in ((52, 44), (10, 52), (78, 54)):
+        img.alpha_composite(big, (zx, zy))
     pix = img.load()
     # Ground fog, thickest low down.
     for y in range(62, Hh):

@@ -41,7 +41,7 @@ def _tile(size, seed, ramp, octaves=4, speckle=0.0, cracks=0, light=None, dark=N
 
 STONE = [hexc(c) for c in ("2a2319", "332a1e", "3c3224", "463a2a", "514432")]
 STONE_ON = [hexc(c) for c in ("2e1710", "3c1f15", "4a281a", "593120", "693b26")]
-GREEN = [hexc(c) for c in ("133310", "1a4515", "22581b", "2b6b21", "357f28")]
+GREEN = [hexc(c) for c in ("1a4214", "1f4c17", "24561b", "2a611f", "316d24")]
 SMALL = [hexc(c) for c in ("3b3126", "463a2c", "514433", "5d4e3b", "6a5943")]
 TITLE = [hexc(c) for c in ("15110b", "1b160f", "221c13", "2a2218")]
 PAGE = [hexc(c) for c in ("16120d", "1a150f", "1e1812")]
@@ -57,7 +57,7 @@ def stone_on():
 
 
 def button_green():
-    return _tile(32, 23, GREEN, octaves=3, speckle=0.01, light=hexc("44922f"), dark=hexc("0e260b"))
+    return _tile(32, 23, GREEN, octaves=3, speckle=0.01, light=hexc("3c822c"), dark=hexc("133310"))
 
 
 def button_small():
