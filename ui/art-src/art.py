@@ -533,11 +533,12 @@ def visuals(look, hd):
     L = LOOKS[look]
     img = Image.new("RGBA", (W, Hh), px.BLACK)
     sky = H(*L["sky"])
+    # The sky runs down to the lake so no gap is left where the hills dip.
     if hd:
-        px.vertical_gradient(img, (0, 0, W, int(110 * s)), sky)
+        px.vertical_gradient(img, (0, 0, W, int(130 * s)), sky)
     else:
         for i, c in enumerate(sky):
-            ImageDraw.Draw(img).rectangle([0, int(i * 110 * s / 4), W, int((i + 1) * 110 * s / 4)], fill=c)
+            ImageDraw.Draw(img).rectangle([0, int(i * 130 * s / 4), W, int((i + 1) * 130 * s / 4)], fill=c)
     d = ImageDraw.Draw(img)
     pix = img.load()
 
@@ -564,9 +565,10 @@ def visuals(look, hd):
         for y in range(S(near), Hh):
             dark = hd and (px.BAYER4[y % 4][x % 4] < 6 if y > S(near) + 3 else False)
             pix[x, y] = hexc(L["hills_dark"] if dark else L["hills"])
-    # Castle on the far hill.
+    # Castle on a knoll of the far hills.
     cx = S(70)
     c1, c2 = H(*L["castle"])
+    d.ellipse([cx - S(40), S(88), cx + S(40), S(130)], fill=hexc(L["hills_far"]))
     d.rectangle([cx - S(14), S(72), cx + S(14), S(96)], fill=c1)
     d.rectangle([cx - S(20), S(62), cx - S(10), S(96)], fill=c2)
     d.rectangle([cx + S(10), S(66), cx + S(20), S(96)], fill=c2)
