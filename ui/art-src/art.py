@@ -663,7 +663,7 @@ def _glow(img, radius):
     d = ImageDraw.Draw(img)
     w, h = img.size
     cx, cy = w // 2, h // 2 + 3
-    for r, colour in ((radius, hexc("ff981f", 40)), (radius * 0.65, hexc("ffc040", 60))):
+    for r, colour in ((radius, hexc("ff981f", 28)), (radius * 0.65, hexc("ffc040", 44))):
         r = int(r)
         d.ellipse([cx - r, cy - r, cx + r, cy + r], fill=colour)
 

@@ -184,13 +184,13 @@ def gear():
         for x in range(16):
             r = math.hypot(x - cx, y - cy)
             a = math.atan2(y - cy, x - cx)
-            tooth = math.cos(a * 8) > 0.25
-            outer = 7.0 if tooth else 5.2
-            if 2.2 < r <= outer:
+            tooth = math.cos(a * 8) > 0.45
+            outer = 7.2 if tooth else 5.4
+            if 2.4 < r <= outer:
                 lit = (x - cx) + (y - cy) < -1
                 dark = (x - cx) + (y - cy) > 2
                 pix[x, y] = GRID["M"] if lit else GRID["n"] if dark else GRID["m"]
-            elif r <= 2.2:
+            elif r <= 2.4:
                 pix[x, y] = px.CLEAR
     return img
 
