@@ -37,7 +37,6 @@ def app_icon():
             pix[x, y] = px.ramp(stone, noise(x, y), x, y)
     mask = img.getchannel("A")
     # Bevelled border: black rim, then orange lit on top-left and dark orange bottom-right.
-    edge = px.outline(Image.new("RGBA", (size, size), px.CLEAR))
     for y in range(size):
         for x in range(size):
             if not mask.getpixel((x, y)):
@@ -53,7 +52,6 @@ def app_icon():
                 for dx in (-2, 0, 2) for dy in (-2, 0, 2))
             if not inner:
                 pix[x, y] = px.ORANGE if x + y < size - 1 else hexc("a04a08")
-    del edge
     # The tarn: a band of water with a lit ripple under the flame.
     water = H("16243d", "24406a", "4a80b4")
     for y in range(22, 28):
@@ -90,7 +88,8 @@ def logo():
                 for x in range(k):
                     c = base
                     # Each letter pixel is a little bevelled block: lit top, shaded bottom.
-                    if y == 0 and not title.getpixel((gx, gy - 1)) if gy else y == 0:
+                    open_above = gy == 0 or not title.getpixel((gx, gy - 1))
+                    if y == 0 and open_above:
                         c = hexc("fffbe0")
                     elif y == k - 1 and (gy == h - 1 or not title.getpixel((gx, gy + 1))):
                         c = hexc("8a3c06")

@@ -4,10 +4,8 @@ doubled, so every file is an exact 2x of its pixel art: 16 px or 32 px boxes bot
 
 import math
 
-from PIL import Image, ImageDraw
-
 import px
-from px import GRID, hexc
+from px import GRID
 
 
 def finish(img, factor=2, shadow=True):

@@ -4,7 +4,6 @@ grids, outlines, periodic noise for seamless tiles, ordered dithering and whole-
 Everything here is deterministic: randomness comes from random.Random(seed), so running the
 generators twice gives byte-identical files (check-assets relies on that)."""
 
-import math
 import random
 
 from PIL import Image, ImageDraw
@@ -111,13 +110,6 @@ def scale(img, factor):
     return img.resize((img.width * factor, img.height * factor), Image.NEAREST)
 
 
-def pad(img, size):
-    """Centres img on a transparent canvas of the given size."""
-    canvas = Image.new("RGBA", size, CLEAR)
-    canvas.alpha_composite(img, ((size[0] - img.width) // 2, (size[1] - img.height) // 2))
-    return canvas
-
-
 # Ordered dithering gives gradients the stepped look of the game's own pictures.
 BAYER4 = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
 
@@ -140,7 +132,7 @@ class PeriodicNoise:
     """Value noise that repeats every `period` pixels in both directions, so a tile of that
     size (or a multiple of it) joins its own edges without a seam."""
 
-    def __init__(self, seed, period, cells):  # noqa: D107
+    def __init__(self, seed, period, cells):
         rnd = random.Random(seed)
         self.period = period
         self.cells = cells
@@ -213,10 +205,6 @@ def thick_curve(draw, points, r0, r1, fill, steps=40):
         draw.ellipse([x - r, y - r, x + r, y + r], fill=fill)
 
 
-def lerp_colour(a, b, t):
-    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(4))
-
-
 def vertical_gradient(img, box, stops):
     """Fills box with a dithered vertical gradient through the colour stops (top to bottom)."""
     x0, y0, x1, y1 = box
@@ -226,7 +214,3 @@ def vertical_gradient(img, box, stops):
         t = (y - y0) / max(1, (y1 - y0 - 1))
         for x in range(x0, x1):
             px[x, y] = stops[dither_level(t, x, y, n)]
-
-
-def dist(x0, y0, x1, y1):
-    return math.hypot(x1 - x0, y1 - y0)
