@@ -451,8 +451,8 @@ def build(out):
         out(f"skills/skill_{197 + i}.png", finish(img))
 
     # The token sits beside 16 px text, so it ships at its natural size as well.
-    out("ui/token.png", px.drop_shadow(px.outline(px.sprite(TOKEN))))
-    out("ui/token-2x.png", finish(px.sprite(TOKEN)))
+    out("tokens/token.png", px.drop_shadow(px.outline(px.sprite(TOKEN))))
+    out("tokens/token-2x.png", finish(px.sprite(TOKEN)))
     out("ui/coins.png", finish(px.sprite(COINS)))
     out("ui/streak.png", finish(px.sprite(FLAME)))
     out("ui/discord.png", px.scale(px.sprite(DISCORD_MARK), 2))

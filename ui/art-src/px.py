@@ -154,10 +154,10 @@ class PeriodicNoise:
         return (a * (1 - tx) + b * tx) * (1 - ty) + (d * (1 - tx) + e * tx) * ty
 
 
-def fractal(seed, period, octaves):
-    """Sum of periodic noise octaves; returns a function (x, y) -> [0, 1]."""
+def fractal(seed, period, octaves, cells=2):
+    """Sum of periodic noise octaves, the coarsest with `cells` blobs across a period;
+    returns a function (x, y) -> [0, 1]."""
     layers = []
-    cells = 2
     weight = 1.0
     total = 0.0
     for i in range(octaves):

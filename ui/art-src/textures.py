@@ -1,4 +1,5 @@
-"""The stone-look textures of the interface: seamless background tiles and 9-slice frames.
+"""The stone-look textures of the interface: seamless background tiles (stone, stone-on,
+title box, page background) and 9-slices (buttons, frame, slot).
 
 Tiles repeat in both directions without a seam because every source of variation (noise,
 speckles, cracks, the dither matrix) repeats with the tile's own period."""
@@ -41,7 +42,7 @@ def _tile(size, seed, ramp, octaves=4, speckle=0.0, cracks=0, light=None, dark=N
 
 STONE = [hexc(c) for c in ("2a2319", "332a1e", "3c3224", "463a2a", "514432")]
 STONE_ON = [hexc(c) for c in ("2e1710", "3c1f15", "4a281a", "593120", "693b26")]
-GREEN = [hexc(c) for c in ("1a4214", "1f4c17", "24561b", "2a611f", "316d24")]
+GREEN = [hexc(c) for c in ("1f4c17", "23541a", "275c1d", "2b6420", "306c23")]
 SMALL = [hexc(c) for c in ("3b3126", "463a2c", "514433", "5d4e3b", "6a5943")]
 TITLE = [hexc(c) for c in ("15110b", "1b160f", "221c13", "2a2218")]
 PAGE = [hexc(c) for c in ("16120d", "1a150f", "1e1812")]
@@ -56,14 +57,6 @@ def stone_on():
     return _tile(64, 11, STONE_ON, speckle=0.006, cracks=4, light=hexc("7a4630"), dark=hexc("22110b"))
 
 
-def button_green():
-    return _tile(32, 23, GREEN, octaves=3, speckle=0.01, light=hexc("3c822c"), dark=hexc("133310"))
-
-
-def button_small():
-    return _tile(32, 37, SMALL, octaves=3, speckle=0.01, light=hexc("77654c"), dark=hexc("2e261c"))
-
-
 def title_box():
     return _tile(64, 41, TITLE, octaves=3, speckle=0.004, cracks=3, light=hexc("30271b"), dark=hexc("0e0b07"))
 
@@ -72,38 +65,71 @@ def page_bg():
     return _tile(64, 53, PAGE, octaves=3, speckle=0.003, light=hexc("241d15"), dark=hexc("120e0a"))
 
 
-def frame():
-    """A 24x24 9-slice: 8-pixel border of bevelled stone with iron studs in the corners and a
-    transparent middle. Edge pieces repeat every 8 pixels, so `round` or `repeat` both join."""
-    size, b = 24, 8
+def _field(seed, period, size, ramp, octaves=3, grain=0.22, cells=4):
+    """A size x size texture whose noise repeats every `period` pixels; any window of one
+    period, and so every edge and the middle of a 9-slice, tiles without a seam. Fine blobs
+    (`cells` across a period) keep a stretched button from showing its repeat."""
+    noise = px.fractal(seed, period, octaves, cells)
+    values = px.stretch([noise(x, y) for y in range(size) for x in range(size)])
+    rnd = random.Random(seed * 13 + 3)
+    return [[px.ramp(ramp, values[y * size + x] + (rnd.random() - 0.5) * grain, x, y)
+             for x in range(size)] for y in range(size)]
+
+
+def _nine_slice(border, middle, seed, ramp, rings, band_ramp=None, round_corners=True):
+    """A 9-slice of `border` px edges around a `middle` px square, all of it textured.
+    `rings` paints the outermost rings, outside in: a colour, a (lit, shaded) pair that
+    follows the light from the top left, or "band" for the band texture."""
+    size = 2 * border + middle
+    base = _field(seed, middle, size, ramp)
+    band = _field(seed + 1, middle, size, band_ramp or ramp)
     img = Image.new("RGBA", (size, size), px.CLEAR)
     pix = img.load()
-    band = [hexc(c) for c in ("4a3d2b", "574834", "64543d")]
-    lit, shade = hexc("8f7a5c"), hexc("241d14")
-    rnd = random.Random(5)
-    grain = [[rnd.random() for _ in range(b)] for _ in range(b)]
-
-    def depth(x, y):
-        # Distance into the border, and whether that spot is on the lit (top, left) or the
-        # shaded (bottom, right) side; the corners split along their diagonal.
-        near_lit = min(y, x)
-        near_shade = min(size - 1 - y, size - 1 - x)
-        return min(near_lit, near_shade), ("lit" if near_lit <= near_shade else "shade")
-
     for y in range(size):
         for x in range(size):
-            d, side = depth(x, y)
-            if d >= b:
-                continue
-            if d == 0 or d == b - 1:
-                c = px.BLACK
-            elif d == 1:
-                c = lit if side == "lit" else shade
-            elif d == b - 2:
-                c = shade if side == "lit" else lit
+            near_lit = min(x, y)
+            near_shade = min(size - 1 - x, size - 1 - y)
+            d = min(near_lit, near_shade)
+            spec = rings[d] if d < len(rings) else None
+            if spec is None:
+                c = base[y][x]
+            elif spec == "band":
+                c = band[y][x]
+            elif isinstance(spec, list):
+                c = spec[0] if near_lit <= near_shade else spec[1]
             else:
-                c = band[min(2, int(grain[y % b][x % b] * 3))]
+                c = spec
             pix[x, y] = c
+    if round_corners:
+        for x, y in ((0, 0), (size - 1, 0), (0, size - 1), (size - 1, size - 1)):
+            pix[x, y] = px.CLEAR
+    return img
+
+
+def button_small():
+    """48x48 9-slice, border 8: stone with a black rim and a one-pixel bevel."""
+    return _nine_slice(8, 32, 37, SMALL, [px.BLACK, [hexc("8f7a5c"), hexc("2a2218")], [hexc("6e5d45"), hexc("3b3126")]])
+
+
+def button_green():
+    """48x48 9-slice, border 8: green stone, same rim and bevel as the small button."""
+    return _nine_slice(8, 32, 23, GREEN, [px.BLACK, [hexc("5aa040"), hexc("0e260b")], [hexc("3c822c"), hexc("17391a")]])
+
+
+def button_on():
+    """48x48 9-slice, border 8: the pressed button, red-brown stone-on grain, bevel inverted."""
+    return _nine_slice(8, 32, 11, STONE_ON, [px.BLACK, [hexc("1a0c07"), hexc("8a5034")], [hexc("2e1710"), hexc("693b26")]])
+
+
+BAND = [hexc(c) for c in ("4a3d2b", "574834", "64543d", "706048")]
+
+
+def frame():
+    """48x48 9-slice, border 12: a bevelled band of lighter stone with iron studs in the
+    corners, around a stone middle (use with `fill`; without it the middle is left out)."""
+    lit, shade = hexc("a08a68"), hexc("241d14")
+    rings = [px.BLACK, [lit, shade]] + ["band"] * 7 + [[shade, lit], px.BLACK]
+    img = _nine_slice(12, 24, 11, STONE, rings, BAND)
     stud = px.sprite([
         ".kkkk.",
         "kMmmnk",
@@ -112,7 +138,8 @@ def frame():
         "knNNNk",
         ".kkkk.",
     ])
-    for (sx, sy) in ((1, 1), (size - 7, 1), (1, size - 7), (size - 7, size - 7)):
+    size = img.width
+    for (sx, sy) in ((3, 3), (size - 9, 3), (3, size - 9), (size - 9, size - 9)):
         img.alpha_composite(stud, (sx, sy))
     return img
 
@@ -149,6 +176,7 @@ def build(out):
     out("ui/stone-on.png", stone_on())
     out("ui/button-green.png", button_green())
     out("ui/button-small.png", button_small())
+    out("ui/button-on.png", button_on())
     out("ui/title-box.png", title_box())
     out("ui/bg.png", page_bg())
     out("ui/frame.png", frame())
