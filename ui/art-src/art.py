@@ -172,7 +172,7 @@ def sidebar_art():
         lit = ridge[x + 1] < ridge[x]
         for y in range(top, 190):
             depth = y - top
-            if depth < 9 + 3 * math.sin(x * 0.9) and top < 150:
+            if depth < 5 + 2 * math.sin(x * 0.9) + (150 - top) / 5 and top < 150:
                 pix[x, y] = hexc("c8dcf0") if lit else hexc("8aa4c4")
             else:
                 pix[x, y] = hexc("2e4262") if lit else hexc("24344e")
@@ -201,6 +201,29 @@ def sidebar_art():
                     if pix[x, yy] in rock:
                         pix[x, yy] = hexc("dce9f6") if yy == y else hexc("b8d0e8")
                 break
+
+    # Ledges with snow and icicles, and cracks, so the crag reads as rock rather than a wall.
+    ledges = ((96, 186, 14, 0.3), (122, 170, 18, -0.25), (104, 214, 20, 0.35), (136, 198, 16, -0.3),
+              (98, 246, 16, -0.2), (130, 234, 22, 0.3), (112, 262, 14, 0.25))
+    for lx, ly0, length, slope in ledges:
+        for x in range(lx, min(W, lx + length)):
+            ly = ly0 + int((x - lx) * slope)
+            if ly + 1 >= Hh or pix[x, ly] not in rock:
+                continue
+            pix[x, ly - 1] = hexc("eef6ff")
+            pix[x, ly] = hexc("b8d0e8")
+            pix[x, ly + 1] = hexc("141a26")
+            if (x * 7 + ly) % 5 == 0:
+                for k in range(2, 2 + (x + ly) % 4):
+                    if ly + k < Hh:
+                        pix[x, ly + k] = hexc("c8e4fa")
+    for cx0, cy0 in ((110, 160), (138, 182), (118, 226), (146, 250)):
+        x, y = cx0, cy0
+        for _ in range(rnd.randint(10, 18)):
+            if 0 <= x < W and y < Hh and pix[x, y] in rock:
+                pix[x, y] = hexc("141a26")
+            x += rnd.choice((-1, 0, 1))
+            y += 1
 
     dragon = Image.new("RGBA", (W, Hh), px.CLEAR)
     dd = ImageDraw.Draw(dragon)
