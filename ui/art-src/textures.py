@@ -90,15 +90,15 @@ def _nine_slice(border, middle, seed, ramp, rings, band_ramp=None, round_corners
             near_lit = min(x, y)
             near_shade = min(size - 1 - x, size - 1 - y)
             d = min(near_lit, near_shade)
-            spec = rings[d] if d < len(rings) else None
-            if spec is None:
+            paint = rings[d] if d < len(rings) else None
+            if paint is None:
                 c = base[y][x]
-            elif spec == "band":
+            elif paint == "band":
                 c = band[y][x]
-            elif isinstance(spec, list):
-                c = spec[0] if near_lit <= near_shade else spec[1]
+            elif isinstance(paint, list):
+                c = paint[0] if near_lit <= near_shade else paint[1]
             else:
-                c = spec
+                c = paint
             pix[x, y] = c
     if round_corners:
         for x, y in ((0, 0), (size - 1, 0), (0, size - 1), (size - 1, size - 1)):
