@@ -85,7 +85,9 @@ std::string minisign_key_id_text(const std::array<uint8_t, 8>& id) {
         out.push_back(hex[id[i] >> 4]);
         out.push_back(hex[id[i] & 15]);
     }
-    return out;
+    // minisign prints the number without leading zeros.
+    size_t first = out.find_first_not_of('0');
+    return first == std::string::npos ? "0" : out.substr(first);
 }
 
 Result<MinisignKey> parse_minisign_key(const std::string& fileBase64) {

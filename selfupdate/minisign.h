@@ -27,7 +27,7 @@ Status verify_minisign(std::string_view data, const std::string& signatureBase64
 // Strict standard Base64 (padding required, no whitespace); nullopt on anything else.
 std::optional<std::string> base64_decode(std::string_view text);
 
-// A key id as minisign prints it: the little-endian number in upper-case hex.
+// A key id as minisign prints it: the little-endian number in upper-case hex, no leading zeros.
 std::string minisign_key_id_text(const std::array<uint8_t, 8>& id);
 
 }  // namespace tw

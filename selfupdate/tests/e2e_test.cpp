@@ -28,6 +28,15 @@ std::vector<nlohmann::json> json_lines(const std::string& out) {
 
 class LauncherSelfUpdate : public ::testing::Test {
 protected:
+    // Packing a whole launcher takes seconds here; both cases share one signed archive.
+    static void SetUpTestSuite() {
+        packing = new TempDir;
+        std::string zip = make_archive(packing->path(), NEW_LAUNCHER, "tarnwick-launcher");
+        archive = read_bytes(zip);
+        signature = sign_with(TEST_SECRET_KEY, zip);
+    }
+    static void TearDownTestSuite() { delete packing; }
+
     void SetUp() override {
         // Others may need to reach the executable (see the unwritable-folder case).
         ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
@@ -36,17 +45,14 @@ protected:
         exe = root / "app/tarnwick-launcher";
         fs::copy_file(OLD_LAUNCHER, exe);
         before = read_bytes(exe);
-        std::string zip = make_archive(root.path(), NEW_LAUNCHER, "tarnwick-launcher");
-        archive = read_bytes(zip);
-        std::string sig = sign_with(TEST_SECRET_KEY, zip);
         feed = nlohmann::json{{"version", "2.0.35"},
                               {"notes", "Second build"},
                               {"pub_date", "2026-12-14T09:05:00Z"},
-                              {"platforms", {{"linux-x86_64", {{"url", ""}, {"signature", sig}}}}}};
+                              {"platforms", {{"linux-x86_64", {{"url", ""}, {"signature", signature}}}}}};
         server.server().Get("/latest.json", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(feed.dump(), "application/json");
         });
-        server.server().Get("/launcher.zip", [this](const httplib::Request&, httplib::Response& res) {
+        server.server().Get("/launcher.zip", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(archive, "application/zip");
         });
         server.start();
@@ -59,8 +65,11 @@ protected:
     }
     std::vector<std::string> env() { return {"HOME=" + (root / "user")}; }
 
+    static inline TempDir* packing;
+    static inline std::string archive, signature;
+
     TempDir root;
-    std::string exe, before, archive;
+    std::string exe, before;
     nlohmann::json feed;
     TestServer server;
 };

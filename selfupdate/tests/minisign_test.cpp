@@ -31,7 +31,8 @@ protected:
 };
 
 TEST_F(Minisign, KeyIsTheBase64OfThePublicKeyFile) {
-    EXPECT_EQ(ours.publicKeyBase64.size(), 152u);
+    // 152 characters, or a few less when the key id starts with zero digits (minisign drops them).
+    EXPECT_LE(ours.publicKeyBase64.size(), 152u);
     auto k = parse_minisign_key(ours.publicKeyBase64);
     ASSERT_TRUE(k.ok()) << k.error();
     // The id minisign writes into the file's comment line.
