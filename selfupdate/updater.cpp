@@ -1,5 +1,7 @@
 #include "selfupdate/updater.h"
 
+#include <algorithm>
+
 #include <curl/curl.h>
 
 #include "selfupdate/archive.h"
