@@ -104,11 +104,12 @@ Result<std::string> Updater::download(const AvailableUpdate& update,
         if (auto len = r.header("content-length")) {
             try {
                 total = std::stoull(*len);
-                body.reserve(static_cast<size_t>(total));
             } catch (const std::exception&) {
                 total = 0;
             }
         }
+        // The length is the server's word; reserve no more than a launcher could plausibly be.
+        body.reserve(static_cast<size_t>(std::min<uint64_t>(total, uint64_t{256} << 20)));
         return true;
     };
     req.onBody = [&](const char* data, size_t n) {

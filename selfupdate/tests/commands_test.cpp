@@ -348,7 +348,12 @@ TEST_F(SelfUpdateCommands, AnswerWithoutLengthGivesProgressWithTotalZero) {
     ASSERT_GE(progress.size(), 2u);
     EXPECT_EQ(progress.back()["phase"], "install");
     progress.pop_back();
-    for (auto& e : progress) EXPECT_EQ(e["total"], 0);
+    uint64_t last = 0;
+    for (auto& e : progress) {
+        EXPECT_EQ(e["total"], 0);
+        EXPECT_GT(e["done"].get<uint64_t>(), last);
+        last = e["done"].get<uint64_t>();
+    }
     EXPECT_EQ(progress.back()["done"], archive.size());
     EXPECT_EQ(read_bytes(exe), newProgram);
 }
