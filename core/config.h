@@ -11,7 +11,13 @@
 
 namespace tw {
 
+// A test build may report another version (the self-update end-to-end test builds a second
+// launcher that does).
+#ifdef TARNWICK_VERSION_OVERRIDE
+inline constexpr const char* kVersion = TARNWICK_VERSION_OVERRIDE;
+#else
 inline constexpr const char* kVersion = "2.0.34";
+#endif
 inline constexpr const char* kProductName = "Tarn-Wick";
 inline constexpr const char* kAppIdentifier = "net.tarnwick.launcher";
 
