@@ -1,7 +1,7 @@
 // The frame's shared pieces: title bar, navigation bar, header, account menu, dialog, toast,
 // launcher-update overlay and the progress bar.
 import type { ComponentChildren } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { usePage, usePageState } from './context';
 import { assetUrl } from '../util/assets';
 import { formatNumber, megabytes, plainName } from '../util/format';
@@ -267,7 +267,7 @@ export function DialogView() {
   const [picked, setPicked] = useState<string | null>(null);
   const input = useRef<HTMLInputElement>(null);
   const confirmBtn = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     setText(d?.input?.value ?? '');
     setPicked(d?.pick?.value ?? null);
     if (d?.input) input.current?.focus();

@@ -1,6 +1,6 @@
 // The sign-in screen: choose a way in, a game account (with the authenticator step), register
 // with recovery codes, recover a password, or Discord.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { JSX } from 'preact';
 import { usePage, usePageState } from '../frame/context';
 import { DiscordMark } from '../frame/parts';
@@ -21,9 +21,11 @@ function Field(props: {
   placeholder?: string;
   inputMode?: JSX.HTMLAttributes['inputMode'];
   name?: string;
+  /** Cleans what was typed or pasted; the field then holds at most maxLength cleaned characters. */
+  clean?: (v: string) => string;
 }) {
   const ref = useRef<HTMLInputElement>(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (props.autoFocus) ref.current?.focus();
   }, []);
   return (
@@ -35,11 +37,18 @@ function Field(props: {
         name={props.name}
         type={props.type ?? 'text'}
         value={props.value}
-        maxLength={props.maxLength}
+        maxLength={props.clean ? undefined : props.maxLength}
         placeholder={props.placeholder}
         inputMode={props.inputMode}
         autoComplete="off"
-        onInput={(e) => props.onValue((e.target as HTMLInputElement).value)}
+        onInput={(e) => {
+          const input = e.target as HTMLInputElement;
+          if (props.clean) {
+            const v = props.clean(input.value).slice(0, props.maxLength);
+            if (input.value !== v) input.value = v;
+            props.onValue(v);
+          } else props.onValue(input.value);
+        }}
         onKeyDown={(e) => {
           if (e.key === 'Enter' && props.onEnter) {
             e.preventDefault();
@@ -184,18 +193,20 @@ export function SignIn() {
         <h1>Tarn-Wick account</h1>
         {!codeStep ? (
           <>
-            <Field label="Username" name="username" value={username} onValue={setUsername} maxLength={12} autoFocus onEnter={signIn} />
-            <Field label="Password" name="password" type="password" value={password} onValue={setPassword} maxLength={128} onEnter={signIn} />
+            <Field key="username" label="Username" name="username" value={username} onValue={setUsername} maxLength={12} autoFocus onEnter={signIn} />
+            <Field key="password" label="Password" name="password" type="password" value={password} onValue={setPassword} maxLength={128} onEnter={signIn} />
           </>
         ) : (
           <>
             <p>Enter the 6-digit code from your authenticator app.</p>
             <Field
+              key="code"
               label="Code"
               name="code"
               value={code}
               onValue={setCode}
               maxLength={6}
+              clean={(v) => v.replace(/\s+/g, '')}
               placeholder="123456"
               inputMode="numeric"
               autoFocus
@@ -221,9 +232,9 @@ export function SignIn() {
     content = (
       <>
         <h1>Create an Tarn-Wick account</h1>
-        <Field label="Username (3 to 12 letters, numbers, spaces)" name="username" value={username} onValue={setUsername} maxLength={12} autoFocus />
-        <Field label="Password (at least 8 characters)" name="password" type="password" value={password} onValue={setPassword} maxLength={128} />
-        <Field label="Password again" name="password2" type="password" value={password2} onValue={setPassword2} maxLength={128} onEnter={register} />
+        <Field key="username" label="Username (3 to 12 letters, numbers, spaces)" name="username" value={username} onValue={setUsername} maxLength={12} autoFocus />
+        <Field key="password" label="Password (at least 8 characters)" name="password" type="password" value={password} onValue={setPassword} maxLength={128} />
+        <Field key="password2" label="Password again" name="password2" type="password" value={password2} onValue={setPassword2} maxLength={128} onEnter={register} />
         <p class="small muted">No e-mail needed. You get recovery codes to reset a forgotten password: keep them safe.</p>
         <button type="button" class="btn green wide" disabled={working} onClick={register}>
           {working ? 'Creating...' : 'Create account'}
@@ -239,10 +250,10 @@ export function SignIn() {
       <>
         <h1>Forgot password?</h1>
         <p>Use one of the recovery codes you got when you made your account.</p>
-        <Field label="Username" name="username" value={username} onValue={setUsername} maxLength={12} autoFocus />
-        <Field label="Recovery code" name="recovery" value={recoveryCode} onValue={setRecoveryCode} maxLength={16} />
-        <Field label="New password (at least 8 characters)" name="password" type="password" value={password} onValue={setPassword} maxLength={128} />
-        <Field label="New password again" name="password2" type="password" value={password2} onValue={setPassword2} maxLength={128} onEnter={recover} />
+        <Field key="username" label="Username" name="username" value={username} onValue={setUsername} maxLength={12} autoFocus />
+        <Field key="recovery" label="Recovery code" name="recovery" value={recoveryCode} onValue={setRecoveryCode} maxLength={16} />
+        <Field key="password" label="New password (at least 8 characters)" name="password" type="password" value={password} onValue={setPassword} maxLength={128} />
+        <Field key="password2" label="New password again" name="password2" type="password" value={password2} onValue={setPassword2} maxLength={128} onEnter={recover} />
         <button type="button" class="btn green wide" disabled={working} onClick={recover}>
           {working ? 'Saving...' : 'Set new password'}
         </button>

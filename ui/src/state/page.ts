@@ -122,6 +122,7 @@ export class Page {
   private getHash: () => string;
   private toastTimer: unknown = null;
   private shopLoaded = false;
+  private dialogQueue: Dialog[] = [];
   private bondsLoaded = false;
 
   constructor(opts: PageOptions) {
@@ -284,25 +285,32 @@ export class Page {
     }, 4_000);
   }
 
+  /**
+   * Shows a dialog; while another is open it waits its turn, so that two prompts that arrive
+   * together (the creator code and "Secure your account" after a sign-in) are both seen.
+   */
   openDialog(d: Dialog): void {
-    this.merge({ dialog: d });
+    if (this.state.dialog) this.dialogQueue.push(d);
+    else this.merge({ dialog: d });
+  }
+
+  private nextDialog(): Dialog | null {
+    const d = this.state.dialog;
+    this.merge({ dialog: this.dialogQueue.shift() ?? null });
+    return d;
   }
 
   confirmDialog(text: string, picked: string | null): void {
-    const d = this.state.dialog;
-    this.merge({ dialog: null });
-    d?.onConfirm?.(text, picked);
+    this.nextDialog()?.onConfirm?.(text, picked);
   }
 
   /** The lone "OK" of a dialog without a confirm action: closes it and nothing else. */
   closeDialog(): void {
-    this.merge({ dialog: null });
+    this.nextDialog();
   }
 
   cancelDialog(): void {
-    const d = this.state.dialog;
-    this.merge({ dialog: null });
-    d?.onCancel?.();
+    this.nextDialog()?.onCancel?.();
   }
 
   // ---- account ----
@@ -367,6 +375,7 @@ export class Page {
       console.error('sign-out failed', e);
     }
     this.shopLoaded = false;
+    this.dialogQueue = [];
     this.setHash('/home');
     this.merge({
       session: SIGNED_OUT,
@@ -377,6 +386,7 @@ export class Page {
       myShop: null,
       tokens: null,
       paidTokens: null,
+      dialog: null,
       route: '/home',
     });
   }
@@ -391,7 +401,8 @@ export class Page {
       return;
     }
     if (!answer || !answer.eligible) return;
-    const lead = reason ? upperFirst(reason) + '.\n\n' : '';
+    // The reason is a sentence of its own; it gets a full stop only when it has none.
+    const lead = reason ? upperFirst(reason) + (/[.!?]$/.test(reason) ? '' : '.') + '\n\n' : '';
     this.openDialog({
       title: 'Got a creator code?',
       body:

@@ -257,6 +257,17 @@ describe('toasts and dialogs', () => {
   });
 });
 
+test('a dialog opened while another is shown waits its turn', () => {
+  const { page } = setup();
+  page.openDialog({ title: 'first', body: '' });
+  page.openDialog({ title: 'second', body: '' });
+  expect(page.state.dialog?.title).toBe('first');
+  page.cancelDialog();
+  expect(page.state.dialog?.title).toBe('second');
+  page.closeDialog();
+  expect(page.state.dialog).toBeNull();
+});
+
 describe('creator code', () => {
   test('asked once per account; a failed claim asks again with the reason on top', async () => {
     const claims: string[] = [];
@@ -264,7 +275,7 @@ describe('creator code', () => {
       'GET /auth/v2/creator-code': [200, { eligible: true }],
       'POST /auth/v2/creator-code': (body: any) => {
         claims.push(body.code);
-        return body.code === 'GOOD' ? [200, {}] : [400, { error: 'there is no such code' }];
+        return body.code === 'GOOD' ? [200, {}] : [400, { error: body.code === 'dot' ? 'No such code.' : 'there is no such code' }];
       },
     });
     page.store.merge({ account: { id: 7, username: 'Wren', avatar_url: null, type: 'tarnwick' } });
@@ -277,6 +288,10 @@ describe('creator code', () => {
     await settle();
     expect(claims).toEqual(['nope']);
     expect(page.state.dialog?.body.startsWith('There is no such code.\n\nDid a streamer')).toBe(true);
+    page.confirmDialog('dot', null);
+    await settle();
+    await settle();
+    expect(page.state.dialog?.body.startsWith('No such code.\n\nDid a streamer')).toBe(true);
     page.confirmDialog('GOOD', null);
     await settle();
     expect(page.state.toast).toBe('Creator code added.');
