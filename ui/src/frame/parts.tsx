@@ -190,8 +190,8 @@ export function Header({ children, balanceLabel }: { children?: ComponentChildre
       )}
       {balanceLabel && <span class="muted">{balanceLabel}</span>}
       {bonds && (
-        <button type="button" class="btn small stone" title="Bonds" onClick={() => page.navigate('/store/bonds')}>
-          {bonds.icon_url ? <img class="pixel" src={page.serverUrl(bonds.icon_url)} alt="" /> : '$1'} Bonds
+        <button type="button" class="btn small stone" title="Bonds" aria-label="Bonds" onClick={() => page.navigate('/store/bonds')}>
+          {bonds.icon_url ? <img class="pixel" src={page.serverUrl(bonds.icon_url)} alt="" /> : '$1'}
         </button>
       )}
       <button type="button" class="btn small stone balance" onClick={() => page.navigate('/store/tokens')}>
@@ -334,6 +334,28 @@ export function DialogView() {
           )}
         </div>
       </div>
+    </div>
+  );
+}
+
+/** The world status: a coloured dot, the state word and a second line (home and content pages). */
+export function WorldStatus() {
+  const s = usePageState();
+  const { state, players, rebootSeconds } = s.server;
+  const [word, tone, line] =
+    state === 'down'
+      ? ['Offline', 'red', 'Updating, back shortly']
+      : state === 'restarting'
+        ? ['Restarting', 'orange', rebootSeconds > 0 ? 'Restarting in ' + rebootSeconds + 's' : 'Restarting for an update']
+        : state === 'online'
+          ? ['Online', 'green', formatNumber(players) + ' ' + (players === 1 ? 'player' : 'players') + ' online']
+          : ['Checking...', 'muted', null];
+  return (
+    <div class="world-status" role="status" aria-label="World status">
+      <div>
+        Status: <span class={'dot dot-' + tone} aria-hidden="true" /> <span class={'tone-' + tone}>{word}</span>
+      </div>
+      {line && <div class={state === 'online' ? 'yellow small' : 'small'}>{line}</div>}
     </div>
   );
 }

@@ -1,6 +1,6 @@
 // Which screen the route shows. Screens still to come draw a plain placeholder under the header.
 import { usePageState } from '../frame/context';
-import { Header } from '../frame/parts';
+import { Header, WorldStatus } from '../frame/parts';
 import { screenOf, type Screen } from '../util/routes';
 
 const TITLES: Record<Screen['screen'], string> = {
@@ -23,7 +23,7 @@ export function Placeholder({ screen }: { screen: Screen }) {
   return (
     <section class="screen" data-screen={screen.screen}>
       <Header>
-        <h1 class="page-title">{TITLES[screen.screen]}</h1>
+        {screen.screen === 'home' ? <WorldStatus /> : <h1 class="page-title">{TITLES[screen.screen]}</h1>}
       </Header>
       <div class="placeholder">
         <p class="muted">This screen is on its way.</p>
