@@ -23,7 +23,14 @@ export function TitleBar() {
         if (!(e.target as HTMLElement).closest('button')) win.toggleMaximize();
       }}
     >
-      <img class="titlebar-icon pixel" src={assetUrl('art/icon.png')} alt="" width={20} height={20} />
+      <img
+        class="titlebar-icon pixel"
+        src={assetUrl('art/icon.png')}
+        alt=""
+        width={20}
+        height={20}
+        onError={(e) => ((e.currentTarget as HTMLImageElement).style.visibility = 'hidden')}
+      />
       <b class="titlebar-name">Tarn-Wick</b>
       <span class="titlebar-version">Launcher {s.info?.version ?? ''}</span>
       <span class="titlebar-space" />
