@@ -4,7 +4,7 @@ import { render } from 'preact';
 import './style.css';
 import { launcherHost } from './host/launcherHost';
 import { browserHost } from './host/browserHost';
-import { Page } from './state/page';
+import { Page, mockOfQuery } from './state/page';
 import { PageContext } from './frame/context';
 import { App } from './frame/App';
 
@@ -28,11 +28,14 @@ if (bridge) {
   document.documentElement.classList.add('web');
 }
 
+// A mock value in the address is known at once: fetch the sample kit while the host answers.
+const mockSoon = mockOfQuery(window.location.search) ? import('./mock/index') : null;
+
 const page = new Page({
   host,
   search: window.location.search,
   hash: window.location.hash,
-  loadMock: () => import('./mock/index').then((m) => m.loadMockKit()),
+  loadMock: () => (mockSoon ?? import('./mock/index')).then((m) => m.loadMockKit()),
 });
 window.addEventListener('hashchange', () => page.followHash(window.location.hash));
 
