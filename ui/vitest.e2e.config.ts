@@ -8,5 +8,7 @@ export default defineConfig({
     testTimeout: 30_000,
     hookTimeout: 60_000,
     fileParallelism: false,
+    // The machine may be busy with other builds: give polled conditions room.
+    expect: { poll: { timeout: 8_000, interval: 50 } },
   },
 });

@@ -431,7 +431,12 @@ export class Page {
     if (typeof answer.device_trust === 'string' && answer.device_trust)
       storage.set(K_DEVICE_TRUST, JSON.stringify({ owner: String(account.id), token: answer.device_trust }));
     const session = await this.readSession();
-    this.merge({ session: { ...session, signedIn: true, username: account.username ?? session.username }, signInError: null });
+    // The answer's account stands until the characters load, so a game account never shows as Discord.
+    this.merge({
+      session: { ...session, signedIn: true, username: account.username ?? session.username },
+      account: { id: account.id, username: account.username, avatar_url: account.avatar_url ?? null, type: account.type ?? 'tarnwick' },
+      signInError: null,
+    });
     await this.loadAccount(true);
     if (answer.twofa_enabled === true) return;
     this.openDialog({

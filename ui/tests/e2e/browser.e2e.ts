@@ -76,7 +76,7 @@ test('account sign-in keeps a bearer session; a 401 forgets it; sign-out tells t
   profiles = [401, { error: 'Session expired.' }];
   await tab.reload();
   await tab.getByRole('heading', { name: 'Welcome to Tarn Wick' }).waitFor();
-  expect(await tab.getByRole('status').textContent()).toBe('Your session ended. Sign in again.');
+  expect(await tab.locator('.toast').textContent()).toBe('Your session ended. Sign in again.');
   expect(await tab.evaluate(() => localStorage.getItem('tarnwick.session'))).toBeNull();
   await tab.close();
 });

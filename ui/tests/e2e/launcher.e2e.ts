@@ -76,7 +76,7 @@ test('boots in order, draws the title bar, and its buttons reach the window', as
 test('a 401 from the characters ends the page session with a toast, leaving the core alone', async () => {
   const tab = await open({ ...base, routes: { ...base.routes, 'GET /auth/profiles': [401, { error: 'Session expired.' }] } });
   await tab.getByRole('heading', { name: 'Welcome to Tarn Wick' }).waitFor();
-  expect(await tab.getByRole('status').textContent()).toBe('Your session ended. Sign in again.');
+  expect(await tab.locator('.toast').textContent()).toBe('Your session ended. Sign in again.');
   expect((await calls(tab)).map((c) => c.name)).not.toContain('sign_out');
   await shot(tab, 'launcher-session-ended');
   await tab.close();
@@ -100,7 +100,7 @@ test('a launcher update found at boot installs at once behind the overlay', asyn
 test('a failed install drops the overlay, says why, and the header offers it again', async () => {
   const update = { ...NO_UPDATE, available: true, version: '2.0.35' };
   const tab = await open({ ...base, update, fail: { launcher_update_install: 'The update signature is not valid.' } });
-  await expect.poll(() => tab.getByRole('status').last().textContent()).toBe('Launcher update failed: The update signature is not valid.');
+  await expect.poll(() => tab.locator('.toast').textContent()).toBe('Launcher update failed: The update signature is not valid.');
   expect(await tab.getByRole('alertdialog').count()).toBe(0);
   const again = tab.getByRole('button', { name: 'Launcher 2.0.35 ready - restart', exact: true });
   await again.click();

@@ -88,7 +88,7 @@ describe('dialogs', () => {
       .toMatch(/^There is no creator with that code\.\n\nDid a streamer/);
     await dialog(tab).getByPlaceholder('Creator code').fill('wren');
     await dialog(tab).getByPlaceholder('Creator code').press('Enter');
-    await expect.poll(() => tab.getByRole('status').first().textContent()).toBe('Creator code WREN added. Thank you!');
+    await expect.poll(() => tab.locator('.toast').textContent()).toBe('Creator code WREN added. Thank you!');
     expect(await dialog(tab).count()).toBe(0);
 
     await tab.reload();
@@ -182,7 +182,7 @@ describe('sign-in screen', () => {
     expect(codes).toHaveLength(8);
     await shot(tab, 'signin-codes');
     await button(tab, 'Copy codes').click();
-    await expect.poll(() => tab.getByRole('status').textContent()).toBe('Copied.');
+    await expect.poll(() => tab.locator('.toast').textContent()).toBe('Copied.');
     expect(await tab.evaluate(() => navigator.clipboard.readText())).toBe(codes.join('\n'));
 
     await button(tab, 'I have saved them').click();
@@ -218,7 +218,7 @@ describe('sign-in screen', () => {
     await field(tab, 'New password again').fill('longer pass');
     await button(tab, 'Set new password').click();
     await tab.locator('.navbar').waitFor();
-    expect(await tab.getByRole('status').textContent()).toBe('Your password is changed. Every other sign-in was signed out.');
+    expect(await tab.locator('.toast').textContent()).toBe('Your password is changed. Every other sign-in was signed out.');
     await tab.waitForTimeout(300);
     expect(await dialog(tab).count()).toBe(0);
     await tab.close();
