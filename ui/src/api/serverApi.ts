@@ -64,7 +64,8 @@ export class ServerApi {
   ) {}
 
   private through(path: string): (method: string, path: string, body: string | null) => Promise<HttpAnswer> {
-    if (this.sample && (this.mock === 'full' || (this.mock === 'auth' && path.startsWith('/auth/') && !path.startsWith('/auth/store'))))
+    // In "auth" mode account data is sample data; the older store's catalogue is public data.
+    if (this.sample && (this.mock === 'full' || (this.mock === 'auth' && path.startsWith('/auth/') && path !== '/auth/store')))
       return this.sample.http.bind(this.sample);
     return this.host.http.bind(this.host);
   }

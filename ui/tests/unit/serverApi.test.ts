@@ -214,3 +214,38 @@ describe('store', () => {
     expect(got[3]).toMatchObject({ objId: 77, useAnim: -1, recipe: '', imageUrl: '/r.png', description: '' });
   });
 });
+
+describe('mock modes', () => {
+  const sample = {
+    http: async (method: string, path: string) => ({ status: 200, body: JSON.stringify({ from: 'sample', method, path }) }),
+  };
+  const real = {
+    sent: [] as string[],
+    http: async (_m: string, path: string) => {
+      real.sent.push(path);
+      return path === '/launcher/v2/store' ? { status: 404, body: '<html>' } : { status: 200, body: '{"from":"server","players":1}' };
+    },
+  };
+
+  test('"auth" takes account data from the samples, public data and the older store from the server', async () => {
+    real.sent = [];
+    const api = new ServerApi(real, 'auth', sample);
+    expect(await api.profiles()).toMatchObject({ from: 'sample' });
+    expect(await api.wallet()).toMatchObject({ from: 'sample' });
+    await api.status();
+    expect((await api.olderStore()).from).toBe('server');
+    // A missing current store is stood in for by the sample one, before any older store.
+    const store = await api.store();
+    expect(store.source).toBe('v2');
+    expect(real.sent).toEqual(['/launcher/status', '/auth/store', '/launcher/v2/store']);
+  });
+
+  test('full mock never reaches the host and shows no 3D podium or character', async () => {
+    real.sent = [];
+    const api = new ServerApi(real, 'full', sample);
+    expect(await api.req('GET', '/launcher/news')).toMatchObject({ from: 'sample' });
+    await expect(api.podiumModel(1, 'overall')).resolves.toBeNull();
+    await expect(api.characterModel('wren')).resolves.toBeNull();
+    expect(real.sent).toEqual([]);
+  });
+});
