@@ -289,7 +289,10 @@ export function browserHost(defaults: BrowserDefaults, loc: Location = window.lo
   };
 }
 
-/** A sign-in started in order to play continues to the web client afterwards. */
-export function rememberAfterSignIn(url: string): void {
-  tabStorage.set(K_AFTER, url);
+/** A sign-in started in order to play continues to the web client afterwards, with the look. */
+export function rememberAfterSignIn(webClientUrl: string, look: string): void {
+  const url = new URL(webClientUrl, window.location.href);
+  url.searchParams.set('look', look);
+  url.searchParams.set('from', 'launcher');
+  tabStorage.set(K_AFTER, url.toString());
 }

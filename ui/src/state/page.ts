@@ -77,6 +77,17 @@ export function readDeviceTrust(): DeviceTrust | null {
   }
 }
 
+/**
+ * The trust token Play may send: only this account's, or any while no account is known yet.
+ * (Sign-in sends the stored token whoever owns it; the server judges it there.)
+ */
+export function deviceTrustForPlay(accountId: string | number | null | undefined): string | undefined {
+  const t = readDeviceTrust();
+  if (!t) return undefined;
+  if (accountId === null || accountId === undefined || t.owner === String(accountId)) return t.token;
+  return undefined;
+}
+
 /** The computer's name towards the server, from the browser engine's user agent. */
 export function computerLabel(ua: string, inLauncher: boolean): string {
   let os = 'Unknown system';

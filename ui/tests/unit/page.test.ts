@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, test } from 'vitest';
 import { launcherHost } from '../../src/host/launcherHost';
-import { Page, K_UI, SESSION_ENDED, computerLabel, mockOfQuery } from '../../src/state/page';
+import { Page, K_UI, SESSION_ENDED, computerLabel, deviceTrustForPlay, mockOfQuery } from '../../src/state/page';
 import { APP_INFO, CLIENT_OK, FakeBridge, ManualTimers, serverOf, settle, type Handler } from './fakeBridge';
 
 const SIGNED_IN = { signedIn: true, username: 'Wren', avatarUrl: '', lastProfile: 'wren_iron' };
@@ -365,3 +365,11 @@ test.each([
   ['?mock=0', 'off'],
   ['?other', null],
 ])('mock value of %s is %s', (q, mode) => expect(mockOfQuery(q)).toBe(mode));
+
+test('the trust token goes to Play only for its owner, or while no account is known', () => {
+  expect(deviceTrustForPlay(7)).toBeUndefined();
+  localStorage.setItem('tarnwick.deviceTrust', JSON.stringify({ owner: '7', token: 'dt' }));
+  expect([deviceTrustForPlay(7), deviceTrustForPlay('7'), deviceTrustForPlay(null), deviceTrustForPlay(8)]).toEqual(['dt', 'dt', 'dt', undefined]);
+  localStorage.setItem('tarnwick.deviceTrust', '{not json');
+  expect(deviceTrustForPlay(null)).toBeUndefined();
+});
