@@ -112,6 +112,7 @@ export interface BrowserDefaults {
 export function browserHost(defaults: BrowserDefaults, loc: Location = window.location): PageHost {
   const query = new URLSearchParams(loc.search);
   let returning: Promise<void> | null = null;
+  let returnError: string | null = null;
 
   // Back from Discord: the address carries the code and the state of the attempt we stored.
   function finishDiscord(): Promise<void> {
@@ -165,7 +166,9 @@ export function browserHost(defaults: BrowserDefaults, loc: Location = window.lo
     info: async () => ({ ...info }),
     http: send,
     session: async (): Promise<SessionInfo> => {
-      await finishDiscord().catch((e) => console.error('Discord sign-in failed', e));
+      await finishDiscord().catch((e) => {
+        returnError = e instanceof Error ? e.message : String(e);
+      });
       const token = storage.get(K_SESSION);
       let account: { username?: unknown; avatar_url?: unknown } = {};
       try {
@@ -276,6 +279,11 @@ export function browserHost(defaults: BrowserDefaults, loc: Location = window.lo
     render: async () => null,
     wantRenders: async () => undefined,
     fileUrl: (path) => path,
+    takeSignInError: () => {
+      const e = returnError;
+      returnError = null;
+      return e;
+    },
     window: query.has('chrome')
       ? {
           minimize: () => undefined,

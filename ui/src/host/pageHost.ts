@@ -49,6 +49,8 @@ export interface PageHost {
   fileUrl(path: string): string;
   /** Present when the page draws its own title bar. */
   window: WindowOps | null;
+  /** Browser mode: why the sign-in that brought the page back from Discord failed, once. */
+  takeSignInError?(): string | null;
 }
 
 export const DEFAULT_SETTINGS: Settings = {

@@ -178,7 +178,13 @@ export class Page {
     this.api = new ServerApi(this.host, this.mock, this.mockKit?.server ?? null, () => this.state.session.signedIn);
 
     const [session, settings] = await Promise.all([this.readSession(), this.host.settings()]);
-    this.merge({ info, session, settings: { ...DEFAULT_SETTINGS, ...settings }, booted: true });
+    this.merge({
+      info,
+      session,
+      settings: { ...DEFAULT_SETTINGS, ...settings },
+      booted: true,
+      signInError: this.host.takeSignInError?.() ?? null,
+    });
 
     this.host.onProgress((e) => {
       if (e.task === 'launcher') this.merge({ launcherUpdating: e });

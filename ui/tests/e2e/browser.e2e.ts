@@ -152,3 +152,15 @@ test('Discord sign-in without server set-up says so', async () => {
   await tab.getByText('Discord sign-in is not set up on the server.').waitFor();
   await tab.close();
 });
+
+test('a return from Discord with a foreign state is refused and said so', async () => {
+  const tab = await newTab(browser);
+  const seen = await standInServer(tab, { ...common });
+  await tab.goto(server.url + '/');
+  await tab.evaluate(() => sessionStorage.setItem('tarnwick.pkce', JSON.stringify({ state: 'mine', verifier: 'v', redirect_uri: 'r' })));
+  await tab.goto(server.url + '/?code=stolen&state=theirs');
+  await tab.getByText('State mismatch on the Discord redirect.').waitFor();
+  expect(seen.some((s) => s.path === '/auth/discord/exchange')).toBe(false);
+  expect(await tab.evaluate(() => [location.search, localStorage.getItem('tarnwick.session')])).toEqual(['', null]);
+  await tab.close();
+});
