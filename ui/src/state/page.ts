@@ -346,7 +346,7 @@ export class Page {
       const chosen =
         wanted.map((w) => profiles.find((p: any) => w && p.login_username === w)).find(Boolean) ?? profiles[0] ?? null;
       this.merge({
-        account: a.discord ?? null,
+        account: a.discord ?? this.state.account,
         profiles,
         profile: chosen ? chosen.login_username : null,
         tokens: typeof a.tokens === 'number' ? a.tokens : this.state.tokens,

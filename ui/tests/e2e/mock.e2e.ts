@@ -226,11 +226,15 @@ describe('sign-in screen', () => {
 
   test('Discord in mock mode signs in after a short wait', async () => {
     const tab = await open('?mock&signedout', [98765]);
+    await tab.getByRole('heading', { name: 'Welcome to Tarn Wick' }).waitFor();
+    // The page's clock stands still until the test moves it, so the waiting state cannot slip by.
+    await tab.clock.install();
     await button(tab, 'Sign in with Discord').click();
     await button(tab, 'Waiting for Discord...').waitFor();
     expect(await button(tab, 'Waiting for Discord...').isDisabled()).toBe(true);
     await tab.getByText('Finish signing in in your browser.').waitFor();
     await shot(tab, 'signin-discord-waiting');
+    await tab.clock.runFor(2_000);
     await tab.locator('.navbar').waitFor();
     expect(await tab.locator('.account-kind').textContent()).toBe('Signed in with Discord');
     await tab.close();
