@@ -5,6 +5,7 @@ import { extname, join, resolve } from 'node:path';
 
 const here = import.meta.dirname;
 const publicDir = resolve(here, 'public');
+const devserver = process.env.TARNWICK_DEVSERVER;
 const version = JSON.parse(readFileSync(resolve(here, 'package.json'), 'utf8')).version as string;
 
 const TYPES: Record<string, string> = {
@@ -63,7 +64,11 @@ export default defineConfig({
   plugins: [pageAssets()],
   define: { __APP_VERSION__: JSON.stringify(version) },
   resolve: { alias: { '@sampledata': resolve(here, '../sampledata') } },
-  server: { fs: { allow: [here, resolve(here, '../sampledata')] } },
+  server: {
+    fs: { allow: [here, resolve(here, '../sampledata')] },
+    // Browser mode against a running development server: TARNWICK_DEVSERVER=http://127.0.0.1:PORT.
+    proxy: devserver ? { '/api': devserver, '/feed': devserver } : undefined,
+  },
   build: {
     outDir: process.env.TARNWICK_UI_OUT ?? 'dist',
     emptyOutDir: true,
