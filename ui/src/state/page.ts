@@ -3,7 +3,7 @@
 import type { PageHost } from '../host/pageHost';
 import { DEFAULT_SETTINGS } from '../host/pageHost';
 import type { Settings } from '../host/commands';
-import { ApiError, endsSession, isMissing, ServerApi, type MockMode, type SampleServer } from '../api/serverApi';
+import { endsSession, ServerApi, type MockMode, type SampleServer } from '../api/serverApi';
 import { convertStore } from '../api/storeModel';
 import { errorText, upperFirst } from '../util/format';
 import { linkAction, routeOfHash, targetRoute, BUILTIN_NAV, type Target } from '../util/routes';
@@ -644,4 +644,3 @@ export function buildHome(a: Record<string, any>) {
   };
 }
 
-export { ApiError, isMissing };
