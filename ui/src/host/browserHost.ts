@@ -222,6 +222,8 @@ export function browserHost(defaults: BrowserDefaults, loc: Location = window.lo
     reserveTab: () => {
       // Opened while the click is still being handled, so pop-up blockers let it through.
       const tab = window.open('about:blank', '_blank');
+      // The outside page must not reach back into this one through its opener.
+      if (tab) tab.opener = null;
       return (url) => {
         if (!tab) {
           if (url) window.open(url, '_blank', 'noopener');
