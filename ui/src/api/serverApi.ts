@@ -1,0 +1,376 @@
+// The page's client of the game server. Every call goes through the host's `http` operation
+// (inside the launcher the core adds the base address and the session), or, in mock mode, through
+// the sample server, which speaks the same wire so the same rules apply to both.
+import type { HttpAnswer } from '../host/commands';
+import type { PageHost } from '../host/pageHost';
+import { convertStore, legacyPacks, type StoreRecord } from './storeModel';
+
+export type MockMode = 'off' | 'full' | 'auth';
+
+/** A stand-in server: answers a request with a status and a body text. */
+export interface SampleServer {
+  http(method: string, path: string, body: string | null): Promise<HttpAnswer>;
+}
+
+const NOT_ANSWERING = 'The server is not answering.';
+
+export class ApiError extends Error {
+  status: number;
+  body: Record<string, any>;
+  notJson: boolean;
+  constructor(message: string, status: number, body: Record<string, any> = {}, notJson = false) {
+    super(message);
+    this.name = 'ApiError';
+    this.status = status;
+    this.body = body;
+    this.notJson = notJson;
+  }
+}
+
+/** A missing endpoint: 404, 405, or any 4xx whose body is not JSON (an older server's error page). */
+export function isMissing(e: unknown): boolean {
+  if (!(e instanceof ApiError)) return false;
+  return e.status === 404 || e.status === 405 || (e.status >= 400 && e.status <= 499 && e.notJson);
+}
+
+/** An error that ends the page's session when the store, profiles or wallet call gets it. */
+export function endsSession(e: unknown): boolean {
+  return e instanceof ApiError && e.status === 401;
+}
+
+async function orMissing<T, F>(p: Promise<T>, fallback: F): Promise<T | F> {
+  try {
+    return await p;
+  } catch (e) {
+    if (isMissing(e)) return fallback;
+    throw e;
+  }
+}
+
+const q = encodeURIComponent;
+const isObj = (v: unknown): v is Record<string, any> => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+export interface WorldStatus {
+  players: number;
+  rebootSeconds: number;
+}
+
+export class ServerApi {
+  constructor(
+    private host: Pick<PageHost, 'http'>,
+    readonly mock: MockMode = 'off',
+    private sample: SampleServer | null = null,
+    private signedIn: () => boolean = () => true,
+  ) {}
+
+  private through(path: string): (method: string, path: string, body: string | null) => Promise<HttpAnswer> {
+    // In "auth" mode account data is sample data; the older store's catalogue is public data.
+    if (this.sample && (this.mock === 'full' || (this.mock === 'auth' && path.startsWith('/auth/') && path !== '/auth/store')))
+      return this.sample.http.bind(this.sample);
+    return this.host.http.bind(this.host);
+  }
+
+  /** The transport: one request, the answer object or an `ApiError`. */
+  async req(method: string, path: string, body?: unknown, via = this.through(path)): Promise<Record<string, any>> {
+    let answer: HttpAnswer;
+    try {
+      answer = await via(method, path, body === undefined ? null : JSON.stringify(body));
+    } catch (e) {
+      const text = typeof e === 'string' ? e : e instanceof Error && e.message ? e.message : NOT_ANSWERING;
+      throw new ApiError(text || NOT_ANSWERING, 0);
+    }
+    let parsed: unknown = {};
+    let notJson = false;
+    if (answer.body !== '') {
+      try {
+        parsed = JSON.parse(answer.body);
+      } catch {
+        notJson = true;
+      }
+    }
+    const obj = isObj(parsed) ? parsed : {};
+    if (answer.status >= 200 && answer.status <= 299 && !notJson) return obj;
+    const message =
+      typeof obj.error === 'string'
+        ? obj.error
+        : answer.status === 0
+          ? NOT_ANSWERING
+          : 'The server returned ' + answer.status + '.';
+    throw new ApiError(message, answer.status, obj, notJson);
+  }
+
+  private get(path: string) {
+    return this.req('GET', path);
+  }
+  private post(path: string, body: unknown = {}) {
+    return this.req('POST', path, body);
+  }
+  /** The stand-in server, for the "auth" mode's fall-backs. */
+  private sampleGet(path: string) {
+    return this.sample ? this.req('GET', path, undefined, this.sample.http.bind(this.sample)) : Promise.resolve(null);
+  }
+
+  // ---- launcher endpoints ----
+
+  async status(): Promise<WorldStatus> {
+    const a = await this.get('/launcher/status');
+    if (typeof a.players !== 'number') throw new ApiError(NOT_ANSWERING, 0);
+    const reboot = a.updating === true ? 0 : typeof a.reboot_seconds === 'number' ? a.reboot_seconds : -1;
+    return { players: a.players, rebootSeconds: reboot };
+  }
+
+  async news(): Promise<any[]> {
+    const a = await this.get('/launcher/news');
+    return Array.isArray(a.news) ? a.news : [];
+  }
+
+  async featured(): Promise<Record<string, any> | null> {
+    try {
+      const a = await this.get('/launcher/featured');
+      return isObj(a.featured) ? a.featured : null;
+    } catch {
+      return null;
+    }
+  }
+
+  home(): Promise<Record<string, any> | null> {
+    return orMissing(this.get('/launcher/v2/home'), null);
+  }
+
+  async ui(): Promise<{ nav: any[]; strings: Record<string, string> } | null> {
+    const a = await orMissing(this.get('/launcher/v2/ui'), null);
+    if (!a || !Array.isArray(a.nav) || a.nav.length === 0 || !isObj(a.strings)) return null;
+    return { nav: a.nav, strings: a.strings };
+  }
+
+  async page(slug: string): Promise<Record<string, any> | null> {
+    try {
+      return await this.get('/launcher/v2/pages/' + q(slug));
+    } catch (e) {
+      if (e instanceof ApiError && e.status === 404) return null;
+      throw e;
+    }
+  }
+
+  async store(): Promise<StoreRecord> {
+    try {
+      return convertStore(await this.get('/launcher/v2/store'), 'v2');
+    } catch (e) {
+      if (!isMissing(e)) throw e;
+    }
+    if (this.mock === 'auth') {
+      const sample = await this.sampleGet('/launcher/v2/store');
+      if (sample) return convertStore(sample, 'v2');
+    }
+    if (!this.signedIn()) throw new ApiError('Sign in to see the store.', 401);
+    return convertStore(await this.get('/auth/store'), 'v1');
+  }
+
+  async tokenPacks(): Promise<Record<string, any>> {
+    try {
+      return await this.get('/launcher/v2/token-packs');
+    } catch (e) {
+      if (!isMissing(e)) throw e;
+    }
+    if (this.mock === 'auth') {
+      const sample = await this.sampleGet('/launcher/v2/token-packs');
+      if (sample) return sample;
+    }
+    if (!this.signedIn()) throw new ApiError('Sign in to buy tokens.', 401);
+    return legacyPacks(await this.get('/auth/store'));
+  }
+
+  async bonds(): Promise<Record<string, any> | null> {
+    const a = await orMissing(this.get('/launcher/v2/bonds'), null);
+    if (a === null && this.mock === 'auth') return this.sampleGet('/launcher/v2/bonds');
+    return a;
+  }
+
+  hiscoresMeta() {
+    return this.get('/launcher/hiscores/meta');
+  }
+
+  hiscoresBoard(board: string, page: number, gameMode = -1, xpMode = -1, group?: string | null) {
+    let path = '/launcher/hiscores/board?board=' + q(board) + '&page=' + page;
+    if (gameMode >= 0) path += '&game_mode=' + gameMode;
+    if (xpMode >= 0) path += '&xp_mode=' + xpMode;
+    if (group) path += '&group=' + q(group);
+    return this.get(path);
+  }
+
+  hiscoresGroups(board: string, page: number, hardcore: boolean) {
+    return this.get('/launcher/hiscores/groups?board=' + q(board) + '&page=' + page + (hardcore ? '&hardcore=1' : ''));
+  }
+
+  hiscoresPlayer(name: string) {
+    return this.get('/launcher/hiscores/player?name=' + q(name.trim()));
+  }
+
+  hiscoresActivity(name: string) {
+    return this.get('/launcher/hiscores/activity?name=' + q(name.trim()));
+  }
+
+  hiscoresGroup(name: string) {
+    return this.get('/launcher/hiscores/group?name=' + q(name.trim()));
+  }
+
+  async podiumModel(rank: number, board: string, gameMode = -1, xpMode = -1) {
+    if (this.mock !== 'off') return null;
+    let path = '/launcher/v2/model/podium/' + rank + '?board=' + q(board);
+    if (gameMode >= 0) path += '&game_mode=' + gameMode;
+    if (xpMode >= 0) path += '&xp_mode=' + xpMode;
+    return orMissing(this.get(path), null);
+  }
+
+  model(kind: 'item' | 'npc', id: number | string) {
+    return orMissing(this.get('/launcher/v2/model/' + kind + '/' + q(String(id))), null);
+  }
+
+  async tradingPostOffers(search = ''): Promise<any[]> {
+    const text = search.trim();
+    const a = await this.get('/launcher/trading-post/offers?kind=all' + (text ? '&q=' + q(text) : ''));
+    return Array.isArray(a.offers) ? a.offers : [];
+  }
+
+  async tradingPostRecent(): Promise<any[]> {
+    const a = await this.get('/launcher/trading-post/recent');
+    return Array.isArray(a.trades) ? a.trades : [];
+  }
+
+  // ---- account endpoints ----
+
+  profiles() {
+    return this.get('/auth/profiles');
+  }
+
+  wallet() {
+    return orMissing(this.get('/auth/v2/wallet'), null);
+  }
+
+  async linkCode(): Promise<string> {
+    const a = await this.post('/auth/link-code');
+    if (typeof a.code !== 'string' && typeof a.code !== 'number')
+      throw new ApiError('The server did not return a code.', 500, a);
+    return String(a.code);
+  }
+
+  creatorCode() {
+    return orMissing(this.get('/auth/v2/creator-code'), null);
+  }
+
+  async claimCreatorCode(code: string): Promise<string> {
+    const a = await this.post('/auth/v2/creator-code', { code: code.trim() });
+    return typeof a.message === 'string' ? a.message : 'Creator code added.';
+  }
+
+  twoFactorStatus() {
+    return orMissing(this.get('/auth/v2/2fa/status'), null);
+  }
+
+  twoFactorSetup() {
+    return this.post('/auth/v2/2fa/setup');
+  }
+
+  async twoFactorConfirm(code: string, remember: boolean, label: string) {
+    const a = await this.post('/auth/v2/2fa/confirm', { code, remember, label });
+    return {
+      backupCodes: Array.isArray(a.backup_codes) ? (a.backup_codes as string[]) : [],
+      deviceTrust: typeof a.device_trust === 'string' ? a.device_trust : null,
+    };
+  }
+
+  twoFactorRemember(code: string, label: string) {
+    return this.post('/auth/v2/2fa/remember', { code, label });
+  }
+
+  twoFactorDevice(deviceTrust: string) {
+    return this.post('/auth/v2/2fa/device', { device_trust: deviceTrust });
+  }
+
+  async twoFactorForget(): Promise<number> {
+    const a = await this.post('/auth/v2/2fa/forget-devices');
+    return typeof a.forgotten === 'number' ? a.forgotten : 0;
+  }
+
+  async twoFactorDisable(code: string): Promise<void> {
+    await this.post('/auth/v2/2fa/disable', { code });
+  }
+
+  async characterModel(login: string) {
+    if (this.mock !== 'off') return null;
+    return orMissing(this.get('/auth/v2/model/character/' + q(login)), null);
+  }
+
+  vote() {
+    return this.get('/auth/v2/vote');
+  }
+
+  fcCharacters() {
+    return this.get('/auth/v2/fc/characters');
+  }
+
+  fcMessages(accountId: number, channel: string, after: number) {
+    return this.get('/auth/v2/fc/messages?account_id=' + accountId + '&channel=' + q(channel) + '&after=' + after);
+  }
+
+  fcSend(accountId: number, channel: string, text: string) {
+    return this.post('/auth/v2/fc/send', { account_id: accountId, channel, text });
+  }
+
+  async fcLeave(accountId: number, channel: string): Promise<void> {
+    await this.post('/auth/v2/fc/leave', { account_id: accountId, channel }).catch(() => undefined);
+  }
+
+  buyWithTokens(productId: string, accountId: number, quantity: number) {
+    return this.post('/auth/v2/store/buy', { product_id: productId, account_id: accountId, quantity });
+  }
+
+  async myShop(): Promise<Record<string, any> | null> {
+    const a = await orMissing(this.get('/auth/v2/my-shop'), null);
+    return a && a.enabled ? a : null;
+  }
+
+  revealCard(slot: number) {
+    return this.post('/auth/v2/my-shop/reveal', { slot });
+  }
+
+  buyCard(slot: number, accountId: number) {
+    return this.post('/auth/v2/my-shop/buy', { slot, account_id: accountId });
+  }
+
+  async rerollOffer() {
+    const a = await orMissing(this.get('/auth/v2/my-shop/reroll'), null);
+    return a ? { ...a, price_tokens: typeof a.price_tokens === 'number' ? a.price_tokens : 0 } : null;
+  }
+
+  reroll() {
+    return this.post('/auth/v2/my-shop/reroll');
+  }
+
+  checkCoupon(code: string, packId: number) {
+    return this.post('/auth/v2/coupons/check', { code: code.trim(), pack_id: packId });
+  }
+
+  buyTokenPack(packId: number, accountId: number, coupon?: string) {
+    const body: Record<string, unknown> = { pack_id: packId, account_id: accountId };
+    if (coupon && coupon.trim()) body.code = coupon.trim();
+    return this.post('/auth/v2/token-packs/buy', body);
+  }
+
+  buyBonds(accountId: number, quantity: number) {
+    return this.post('/auth/v2/bonds/buy', { account_id: accountId, quantity });
+  }
+
+  olderStore() {
+    return this.get('/auth/store');
+  }
+
+  olderCheckout(productId: string, accountId: number | string) {
+    return this.post('/auth/store/buy', { product_id: productId, account_id: String(accountId) });
+  }
+
+  async purchaseStatus(sessionId: string): Promise<string> {
+    const a = await this.get('/auth/store/status?session=' + q(sessionId));
+    return typeof a.status === 'string' ? a.status : 'pending';
+  }
+}

@@ -1,0 +1,174 @@
+// The store catalogue in the page's own form, from the current store answer or the older one.
+
+export interface Product {
+  id: string;
+  title: string;
+  description: string;
+  category: string;
+  priceTokens: number | null;
+  wasTokens: number | null;
+  money: string | null;
+  wasMoney: string | null;
+  percentOff: number;
+  saleEndsAt: string | null;
+  tag: string | null;
+  ribbon: string | null;
+  featured: boolean;
+  isNew: boolean;
+  stockLeft: number | null;
+  limited: boolean;
+  endsAt: string | null;
+  limitPerAccount: number | null;
+  maxQuantity: number;
+  minRank: string | null;
+  imageUrl: string | null;
+  mediaUrl: string | null;
+  iconUrl: string | null;
+  renders: { item: string | null; worn: string | null; use: string | null };
+  objId: number | null;
+  useAnim: number;
+  recipe: string;
+  legacy: boolean;
+}
+
+export interface StoreRecord {
+  source: 'v2' | 'v1';
+  donatorRanks: any[];
+  donatorBenefits: any[] | null;
+  categories: { id: string; name: string }[];
+  products: Product[];
+  payments: boolean;
+  testPurchases: boolean;
+  admin: boolean;
+}
+
+const str = (v: unknown): string | null => (typeof v === 'string' ? v : null);
+const num = (v: unknown): number | null => (typeof v === 'number' && Number.isFinite(v) ? v : null);
+const list = (v: unknown): any[] => (Array.isArray(v) ? v : []);
+
+function currentProduct(p: any): Product {
+  const renders = p.renders && typeof p.renders === 'object' ? p.renders : {};
+  const onSale =
+    num(p.sale_price_tokens) !== null &&
+    num(p.price_now_tokens) !== null &&
+    num(p.price_tokens) !== null &&
+    p.price_now_tokens < p.price_tokens;
+  const grantItem = list(p.grants).find((g) => g && g.type === 'item');
+  const tryOn = p.try_on && typeof p.try_on === 'object' ? p.try_on : null;
+  const media = list(p.media);
+  return {
+    id: String(p.id),
+    title: str(p.title) ?? '',
+    description: str(p.description) ?? '',
+    category: str(p.category) ?? '',
+    priceTokens: num(p.price_now_tokens) ?? num(p.price_tokens),
+    wasTokens: onSale ? num(p.price_tokens) : null,
+    money: null,
+    wasMoney: null,
+    percentOff: onSale ? (num(p.percent_off) ?? 0) : 0,
+    saleEndsAt: onSale ? str(p.sale_ends_at) : null,
+    tag: p.new ? 'New' : str(p.tag),
+    ribbon: str(p.ribbon),
+    featured: p.featured === true,
+    isNew: p.new === true,
+    stockLeft: num(p.stock_left),
+    limited: p.limited === true,
+    endsAt: str(p.available_until),
+    limitPerAccount: num(p.limit_per_account),
+    maxQuantity: Math.max(1, num(p.max_quantity) ?? 1),
+    minRank: null,
+    imageUrl: str(p.image_url) ?? str(renders.item),
+    mediaUrl: (p.image_kind === undefined || p.image_kind === null || p.image_kind === 'media') && media.length ? String(media[0]) : null,
+    iconUrl: str(p.icon_url) ?? str(renders.icon),
+    renders: { item: str(renders.item), worn: str(renders.worn), use: str(renders.use) },
+    objId: num(tryOn?.obj) ?? num(grantItem?.obj),
+    useAnim: num(tryOn?.use_anim) ?? -1,
+    recipe: str(tryOn?.render) ?? '',
+    legacy: false,
+  };
+}
+
+function olderProduct(i: any): Product {
+  return {
+    id: String(i.id),
+    title: str(i.name) ?? '',
+    description: str(i.description) ?? '',
+    category: str(i.category) ?? 'Items',
+    priceTokens: null,
+    wasTokens: null,
+    money: str(i.price),
+    wasMoney: str(i.was),
+    percentOff: num(i.percent_off) ?? 0,
+    saleEndsAt: null,
+    tag: null,
+    ribbon: null,
+    featured: false,
+    isNew: false,
+    stockLeft: null,
+    limited: false,
+    endsAt: null,
+    limitPerAccount: null,
+    maxQuantity: 1,
+    minRank: str(i.min_rank),
+    imageUrl: null,
+    mediaUrl: null,
+    iconUrl: null,
+    renders: { item: null, worn: null, use: null },
+    objId: num(i.obj_id),
+    useAnim: num(i.use_anim) ?? -1,
+    recipe: str(i.render) ?? '',
+    legacy: true,
+  };
+}
+
+export function convertStore(a: Record<string, any>, source: 'v2' | 'v1'): StoreRecord {
+  if (source === 'v2') {
+    return {
+      source,
+      donatorRanks: [...list(a.donator_ranks)].sort((x, y) => (x.min_cents ?? 0) - (y.min_cents ?? 0)),
+      donatorBenefits: Array.isArray(a.donator_benefits) ? a.donator_benefits : null,
+      categories: list(a.categories).map((c) => ({ id: String(c.id), name: str(c.name) ?? String(c.id) })),
+      products: list(a.products).map(currentProduct),
+      payments: true,
+      testPurchases: false,
+      admin: false,
+    };
+  }
+  const items = list(a.items).filter((i) => typeof i?.obj_id === 'number' && i.obj_id >= 0);
+  const categories: { id: string; name: string }[] = [];
+  for (const i of items) {
+    const c = str(i.category) ?? 'Items';
+    if (!categories.some((x) => x.id === c)) categories.push({ id: c, name: c });
+  }
+  return {
+    source,
+    donatorRanks: [],
+    donatorBenefits: null,
+    categories,
+    products: items.map(olderProduct),
+    payments: a.payments === true,
+    testPurchases: a.test_purchases === true,
+    admin: a.admin === true,
+  };
+}
+
+/** The older store's token packs: its items with a negative object id. */
+export function legacyPacks(a: Record<string, any>): Record<string, any> {
+  return {
+    currency: 'eur',
+    payments: a.payments === true,
+    test_purchases: a.test_purchases === true,
+    legacy: true,
+    packs: list(a.items)
+      .filter((i) => typeof i?.obj_id === 'number' && i.obj_id < 0)
+      .map((i) => ({
+        id: String(i.id),
+        tokens: i.count,
+        bonus_tokens: 0,
+        total_tokens: i.count,
+        price_cents: i.price_cents,
+        price: i.price,
+        name: i.name,
+      })),
+  };
+}

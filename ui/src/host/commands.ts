@@ -1,0 +1,156 @@
+// The command channel between the page and the core: every command with its arguments and its
+// result. This map must agree with the table in core/router.cpp (names, argument names and
+// JSON types); a command missing here cannot be called, and a wrong argument is a compile error.
+
+export interface AppInfo {
+  host: string;
+  version: string;
+  platform: string;
+  apiBase: string;
+  manifestUrl: string;
+  mock: boolean | string;
+  webClientUrl: string;
+  discordInvite: string;
+  /** Browser mode only: where the desktop launcher is offered. */
+  downloadUrl?: string;
+}
+
+export interface Settings {
+  graphics: string;
+  memoryMb: number;
+  channel: string;
+  closeOnPlay: boolean;
+  look: string;
+  memoryRaised?: boolean;
+}
+
+export interface SessionInfo {
+  signedIn: boolean;
+  username: string | null;
+  avatarUrl: string | null;
+  lastProfile: string | null;
+}
+
+export interface HttpAnswer {
+  status: number;
+  body: string;
+}
+
+export interface ClientState {
+  installed: string | null;
+  remote: string | null;
+  upToDate: boolean;
+  offline: boolean;
+  runtime: string | null;
+  running: boolean;
+  canPlay: boolean;
+  message: string | null;
+  changelog: string | null;
+}
+
+export interface PlayRequest {
+  displayName: string;
+  passwordLogin: boolean;
+  deviceTrust?: string;
+}
+
+export interface WantedRender {
+  objId: number;
+  anim: number;
+  recipe: string;
+}
+
+export interface RenderSet {
+  frames: string[];
+  delays: number[] | null;
+}
+
+export interface LauncherUpdateStatus {
+  current: string;
+  available: boolean;
+  version: string | null;
+  notes: string | null;
+  date: string | null;
+  error: string | null;
+}
+
+export interface DiscordUser {
+  id: string;
+  username: string;
+  avatar_url: string | null;
+}
+
+export interface ProgressEvent {
+  task: string;
+  phase: string;
+  file: string | null;
+  done: number;
+  total: number;
+  message: string;
+}
+
+type NoArgs = Record<string, never>;
+
+export interface Commands {
+  app_info: { args: NoArgs; result: AppInfo };
+  settings_get: { args: NoArgs; result: Settings };
+  settings_set: { args: { settings: Settings }; result: null };
+  open_url: { args: { url: string }; result: null };
+  api_request: { args: { method: string; path: string; body: string | null }; result: HttpAnswer };
+  session_get: { args: NoArgs; result: SessionInfo };
+  session_last_profile: { args: { name: string }; result: null };
+  sign_out: { args: NoArgs; result: null };
+  account_auth: { args: { path: string; body: unknown }; result: unknown };
+  discord_sign_in: { args: NoArgs; result: DiscordUser };
+  client_state: { args: NoArgs; result: ClientState };
+  client_update: { args: NoArgs; result: ClientState };
+  play: { args: { req: PlayRequest }; result: null };
+  renders_want: { args: { items: WantedRender[]; publish: boolean }; result: null };
+  render_set: { args: { kind: string; name: string | null; objId: number | null }; result: RenderSet | null };
+  launcher_update_check: { args: NoArgs; result: LauncherUpdateStatus };
+  launcher_update_install: { args: NoArgs; result: null };
+}
+
+export type CommandName = keyof Commands;
+
+export interface Events {
+  progress: ProgressEvent;
+  'client-exit': number | null;
+  'signin-opened': string;
+}
+
+/** The global the shell injects at document start; its presence means "inside the launcher". */
+export interface ShellBridge {
+  invoke(name: string, args: unknown): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+  convertFileSrc(path: string): string;
+  window: {
+    minimize(): void | Promise<void>;
+    toggleMaximize(): void | Promise<void>;
+    close(): void | Promise<void>;
+    startDragging?(): void | Promise<void>;
+  };
+}
+
+declare global {
+  interface Window {
+    __TARNWICK__?: ShellBridge;
+    tarnwickVisit?: { exchangeExtras?: () => Record<string, unknown> };
+  }
+}
+
+export function invoke<K extends CommandName>(
+  bridge: ShellBridge,
+  name: K,
+  args: Commands[K]['args'],
+): Promise<Commands[K]['result']> {
+  return bridge.invoke(name, args) as Promise<Commands[K]['result']>;
+}
+
+export function listen<K extends keyof Events>(
+  bridge: ShellBridge,
+  event: K,
+  handler: (payload: Events[K]) => void,
+): Promise<() => void> {
+  return bridge.listen(event, handler as (payload: unknown) => void);
+}

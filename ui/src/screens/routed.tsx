@@ -1,0 +1,39 @@
+// Which screen the route shows. Screens still to come draw a plain placeholder under the header.
+import { usePageState } from '../frame/context';
+import { Header, WorldStatus } from '../frame/parts';
+import { screenOf, type Screen } from '../util/routes';
+
+const TITLES: Record<Screen['screen'], string> = {
+  home: 'Home',
+  store: 'Store',
+  tokens: 'Buy tokens',
+  bonds: 'Bonds',
+  myShop: 'My Shop',
+  news: 'News',
+  market: 'Trading Post',
+  settings: 'Settings',
+  wiki: 'Wiki',
+  page: 'Page',
+  hiscores: 'Hiscores',
+  vote: 'Vote',
+  friends: 'Friends chat',
+};
+
+export function Placeholder({ screen }: { screen: Screen }) {
+  return (
+    <section class="screen" data-screen={screen.screen}>
+      <Header>
+        {screen.screen === 'home' ? <WorldStatus /> : <h1 class="page-title">{TITLES[screen.screen]}</h1>}
+      </Header>
+      <div class="placeholder">
+        <p class="muted">This screen is on its way.</p>
+      </div>
+    </section>
+  );
+}
+
+export function RoutedScreen() {
+  const s = usePageState();
+  const screen = screenOf(s.route);
+  return <Placeholder key={screen.screen} screen={screen} />;
+}
