@@ -65,11 +65,9 @@
     return Promise.resolve(unlisten);
   };
 
-  const convertFileSrc = (path) => {
-    let p = String(path);
-    if (!p.startsWith('/')) p = '/' + p;
-    return 'tarnwick-file://localhost' + p.split('/').map(encodeURIComponent).join('/');
-  };
+  // The whole path is one escaped segment, so the address keeps any ".." for the shell to
+  // refuse instead of the URL parser folding it away.
+  const convertFileSrc = (path) => 'tarnwick-file://localhost/' + encodeURIComponent(String(path));
 
   const windowOp = (op) => () => send({ window: op });
   const win = Object.freeze({

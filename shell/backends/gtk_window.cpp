@@ -177,6 +177,9 @@ public:
         g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
         g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_terminated), this);
         g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkShell::on_button_press), this);
+        // window.close() and a WebDriver session closing its window end the launcher.
+        g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](GtkShell* shell) { shell->window_op(WindowOp::Close); }),
+                                 this);
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window_), kProductName);
@@ -223,10 +226,10 @@ private:
         g_bytes_unref(body);
     }
 
-    // The local-file protocol: tarnwick-file://localhost/<absolute path, each segment escaped>.
+    // The local-file protocol: tarnwick-file://localhost/<the absolute path, escaped whole>.
     static void on_file_request(WebKitURISchemeRequest* request, gpointer self) {
         auto* shell = static_cast<GtkShell*>(self);
-        std::string raw = path_of(webkit_uri_scheme_request_get_uri(request), std::string(kLocalFileScheme) + "://localhost");
+        std::string raw = path_of(webkit_uri_scheme_request_get_uri(request), std::string(kLocalFileScheme) + "://localhost/");
         auto path = percent_decode(raw);
         auto data = path ? shell->files_.read(*path) : Result<std::string>(fail(kLocalFileRefused));
         if (!data) return respond_empty(request, 403, "Forbidden");
