@@ -121,7 +121,8 @@ export async function startRig() {
     async close() {
       await stop(driver);
       await stop(xvfb.child);
-      fs.rmSync(root, { recursive: true, force: true });
+      // The launcher may still be writing its caches while it ends.
+      fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
   return rig;

@@ -91,6 +91,24 @@ test('screenshots show the page on its background, not a blank view', async () =
   assertPagePainted(window, 'the window on the display');
 });
 
+test('without --automation the WebDriver session never reaches the window', async () => {
+  const other = await startRig();
+  try {
+    // The driver starts the launcher and waits for it to accept the session; the launcher
+    // runs (it holds its instance socket) but refuses. The same start with the flag gets its
+    // session in about a second (every other test here).
+    const refused = await other.session(launcher, [], { automation: false });
+    const outcome = await Promise.race([
+      refused.getSession().then(() => 'session', () => 'refused'),
+      new Promise((resolve) => setTimeout(() => resolve('no session'), 8000)),
+    ]);
+    assert.notEqual(outcome, 'session');
+    assert.ok(fs.existsSync(path.join(other.dirs.run, 'net.tarnwick.launcher.sock')), 'the launcher did not start');
+  } finally {
+    await other.close(); // its display goes, and the launcher on it ends
+  }
+});
+
 test('without a display the launcher prints its failure and exits non-zero', () => {
   const run = fs.mkdtempSync(path.join(os.tmpdir(), 'tw-nodisplay-'));
   const env = { ...process.env, XDG_RUNTIME_DIR: run };
