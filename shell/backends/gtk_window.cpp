@@ -198,6 +198,7 @@ public:
         gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         g_object_unref(css);
+        set_icon_from_page();
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
 
@@ -208,6 +209,20 @@ public:
     }
 
     int exit_code() const { return exitCode_; }
+
+    // The page's own icon, when it carries one, is the window's too.
+    void set_icon_from_page() {
+        const EmbeddedAsset* icon = find_asset("art/icon.png");
+        if (!icon) return;
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        if (gdk_pixbuf_loader_write(loader, icon->begin, static_cast<gsize>(icon->end - icon->begin), nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr)) {
+            if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+        } else {
+            gdk_pixbuf_loader_close(loader, nullptr);
+        }
+        g_object_unref(loader);
+    }
 
     ~GtkShell() override {
         if (view_) g_object_unref(view_);
@@ -256,6 +271,13 @@ private:
                 g_object_unref(js);
             });
         };
+        // Only the page's own documents talk to the core; the bridge is injected nowhere
+        // else, and this keeps it so should a foreign document ever reach the view.
+        const char* uri = webkit_web_view_get_uri(shell->view_);
+        if (!uri || std::string(uri).rfind(std::string(kPageOrigin) + "/", 0) != 0) {
+            answer(fail("The launcher could not read the page's message."));
+            return TRUE;
+        }
         if (!jsc_value_is_string(value)) {
             answer(fail("The launcher could not read the page's message."));
             return TRUE;

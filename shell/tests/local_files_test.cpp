@@ -61,7 +61,9 @@ TEST_F(LocalFiles, ServesOnlyRegularFilesInsideTheAllowedFolders) {
     for (const auto& c : cases) {
         auto got = scope.read(c.path);
         EXPECT_EQ(got.ok(), c.served) << c.path;
-        if (!got.ok()) EXPECT_EQ(got.error(), kLocalFileRefused);
+        if (!got.ok()) {
+            EXPECT_EQ(got.error(), kLocalFileRefused);
+        }
     }
     EXPECT_EQ(scope.read(h + "/renders/boss/0.png").value(), "frame");
 }

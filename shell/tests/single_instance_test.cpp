@@ -34,8 +34,15 @@ protected:
         return o;
     }
     // Serves requests until `done` is ready.
-    static void serve_until(InstanceGuard& g, std::future<Result<std::unique_ptr<InstanceGuard>>>& done,
-                            std::atomic<int>& shown) {
+    // A later start on another thread: "secondary", "primary" or its error text.
+    std::future<std::string> start_another() {
+        return std::async(std::launch::async, [this] {
+            auto g = InstanceGuard::acquire(dir, "app", quick());
+            if (!g) return g.error();
+            return std::string(g.value()->role() == InstanceGuard::Role::Secondary ? "secondary" : "primary");
+        });
+    }
+    static void serve_until(InstanceGuard& g, std::future<std::string>& done, std::atomic<int>& shown) {
         while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
             pollfd p{g.listen_fd(), POLLIN, 0};
             if (::poll(&p, 1, 20) > 0) g.serve_one([&] { ++shown; });
@@ -51,16 +58,13 @@ TEST_F(Instances, SecondStartBringsTheFirstForwardAndGoes) {
     ASSERT_EQ((*first)->role(), InstanceGuard::Role::Primary);
 
     std::atomic<int> shown{0};
-    auto second = std::async(std::launch::async, [&] { return InstanceGuard::acquire(dir, "app", quick()); });
+    auto second = start_another();
     serve_until(**first, second, shown);
-    auto got = second.get();
-    ASSERT_TRUE(got.ok()) << got.error();
-    EXPECT_EQ((*got)->role(), InstanceGuard::Role::Secondary);
+    EXPECT_EQ(second.get(), "secondary");
     EXPECT_EQ(shown.load(), 1);
 
     // When the first ends, the next start is first again.
     first.value().reset();
-    got.value().reset();
     auto next = InstanceGuard::acquire(dir, "app", quick());
     ASSERT_TRUE(next.ok());
     EXPECT_EQ((*next)->role(), InstanceGuard::Role::Primary);
@@ -82,9 +86,9 @@ TEST_F(Instances, NothingStaleAfterACrash) {
     EXPECT_EQ((*g)->role(), InstanceGuard::Role::Primary);
     // And it serves a later start.
     std::atomic<int> shown{0};
-    auto second = std::async(std::launch::async, [&] { return InstanceGuard::acquire(dir, "app", quick()); });
+    auto second = start_another();
     serve_until(**g, second, shown);
-    EXPECT_TRUE(second.get().ok());
+    EXPECT_EQ(second.get(), "secondary");
     EXPECT_EQ(shown.load(), 1);
 }
 

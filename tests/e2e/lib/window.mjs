@@ -87,6 +87,8 @@ export async function startRig() {
     XDG_DATA_HOME: dirs.data,
     XDG_CACHE_HOME: dirs.cache,
     XDG_CONFIG_HOME: dirs.config,
+    // Nothing of the GL stack's cache outlives a run.
+    MESA_SHADER_CACHE_DISABLE: 'true',
     // No desktop bus in the test environment; GTK must not wait for one.
     NO_AT_BRIDGE: '1',
     GTK_A11Y: 'none',
@@ -121,8 +123,16 @@ export async function startRig() {
     async close() {
       await stop(driver);
       await stop(xvfb.child);
-      // The launcher may still be writing its caches while it ends.
-      fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      // The launcher's helper processes may still be ending and writing their caches.
+      for (let attempt = 0; ; attempt++) {
+        try {
+          fs.rmSync(root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+          break;
+        } catch (e) {
+          if (attempt >= 20) throw e;
+          await delay(250);
+        }
+      }
     },
   };
   return rig;
