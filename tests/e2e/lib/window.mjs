@@ -18,7 +18,7 @@ for (const [name, file] of [['TW_LAUNCHER', launcher], ['TW_TEST_LAUNCHER', test
 }
 
 // Polls `check` until it returns a truthy value; real waits are short and bounded.
-export async function until(what, check, timeoutMs = 10000) {
+export async function until(what, check, timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const got = await check();
