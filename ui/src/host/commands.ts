@@ -122,7 +122,8 @@ export interface Events {
 /** The global the shell injects at document start; its presence means "inside the launcher". */
 export interface ShellBridge {
   invoke(name: string, args: unknown): Promise<unknown>;
-  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+  /** Handlers receive `{event, payload}`, as the shell delivers them. */
+  listen(event: string, handler: (message: { event: string; payload: unknown }) => void): Promise<() => void>;
   convertFileSrc(path: string): string;
   window: {
     minimize(): void | Promise<void>;
@@ -152,5 +153,5 @@ export function listen<K extends keyof Events>(
   event: K,
   handler: (payload: Events[K]) => void,
 ): Promise<() => void> {
-  return bridge.listen(event, handler as (payload: unknown) => void);
+  return bridge.listen(event, (message) => handler(message.payload as Events[K]));
 }

@@ -20,7 +20,7 @@ export async function injectCore(tab: Tab, setup: CoreSetup): Promise<void> {
   await tab.addInitScript((cfg: CoreSetup) => {
     const calls: { name: string; args: unknown }[] = [];
     const windowOps: string[] = [];
-    const listeners: Record<string, Set<(p: unknown) => void>> = {};
+    const listeners: Record<string, Set<(m: { event: string; payload: unknown }) => void>> = {};
     let session = cfg.session;
     const answer = (name: string, args: any): unknown => {
       switch (name) {
@@ -60,7 +60,7 @@ export async function injectCore(tab: Tab, setup: CoreSetup): Promise<void> {
       calls,
       windowOps,
       emit(event: string, payload: unknown) {
-        for (const l of listeners[event] ?? []) l(payload);
+        for (const l of listeners[event] ?? []) l({ event, payload });
       },
     };
     (window as any).__TARNWICK__ = {
@@ -71,7 +71,7 @@ export async function injectCore(tab: Tab, setup: CoreSetup): Promise<void> {
         const delay = cfg.delays?.[name] ?? 0;
         return new Promise((resolve) => setTimeout(() => resolve(answer(name, args)), delay));
       },
-      listen(event: string, handler: (p: unknown) => void) {
+      listen(event: string, handler: (m: { event: string; payload: unknown }) => void) {
         (listeners[event] ??= new Set()).add(handler);
         return Promise.resolve(() => listeners[event].delete(handler));
       },

@@ -6,7 +6,7 @@ export type Handler = (args: any) => unknown;
 
 export class FakeBridge implements ShellBridge {
   calls: { name: string; args: any }[] = [];
-  private listeners = new Map<string, Set<(p: unknown) => void>>();
+  private listeners = new Map<string, Set<(m: { event: string; payload: unknown }) => void>>();
   windowCalls: string[] = [];
 
   constructor(public handlers: Record<string, Handler>) {}
@@ -18,14 +18,14 @@ export class FakeBridge implements ShellBridge {
     return h(args);
   }
 
-  async listen(event: string, handler: (p: unknown) => void): Promise<() => void> {
+  async listen(event: string, handler: (m: { event: string; payload: unknown }) => void): Promise<() => void> {
     if (!this.listeners.has(event)) this.listeners.set(event, new Set());
     this.listeners.get(event)!.add(handler);
     return () => this.listeners.get(event)!.delete(handler);
   }
 
   emit(event: string, payload: unknown) {
-    for (const l of this.listeners.get(event) ?? []) l(payload);
+    for (const l of this.listeners.get(event) ?? []) l({ event, payload });
   }
 
   listenerCount(event: string) {

@@ -1,0 +1,39 @@
+#include "app/launch_args.h"
+
+namespace tw {
+
+namespace {
+
+bool is_config_arg(const std::string& a) {
+    return a.rfind("-Dtarnwick.", 0) == 0 || a.rfind("--tarnwick.", 0) == 0;
+}
+
+}  // namespace
+
+Result<LaunchArgs> parse_launch_args(int argc, const char* const* argv) {
+    LaunchArgs out;
+    bool argsTaken = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (is_config_arg(a)) continue;
+        if (a == "--invoke") {
+            if (out.invoke) return fail("--invoke given twice");
+            if (i + 1 >= argc) return fail("--invoke needs a command name");
+            out.invoke = argv[++i];
+        } else if (a == "--follow") {
+            out.follow = true;
+        } else if (a == "--automation") {
+            out.automation = true;
+        } else if (out.invoke && !argsTaken && !a.empty() && a[0] != '-') {
+            out.invokeArgs = a;
+            argsTaken = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return fail("unknown option " + a);
+        }
+        // Other plain words (a file manager's or desktop entry's extras) are ignored.
+    }
+    if (out.follow && !out.invoke) return fail("--follow belongs to --invoke");
+    return out;
+}
+
+}  // namespace tw

@@ -1,0 +1,23 @@
+// The launcher's own command-line options; configuration arguments (-Dtarnwick.KEY=VALUE,
+// --tarnwick.KEY=VALUE) are left to start-up, which reads them from the whole list.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+
+namespace tw {
+
+struct LaunchArgs {
+    // Set: the headless command mode with this command name.
+    std::optional<std::string> invoke;
+    std::string invokeArgs = "{}";
+    bool follow = false;
+    bool automation = false;
+};
+
+// Fails with the usage problem as a sentence.
+[[nodiscard]] Result<LaunchArgs> parse_launch_args(int argc, const char* const* argv);
+
+}  // namespace tw

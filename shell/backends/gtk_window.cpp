@@ -1,0 +1,496 @@
+// The Linux shell: one GTK 3 window holding a WebKitGTK 4.1 view.
+//
+// Threads: GTK and WebKit are touched only on the main thread. Task commands answer and the
+// core sends events from other threads; both reach the main thread through MainQueue, which
+// keeps their order.
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include "core/app.h"
+#include "core/config.h"
+#include "core/platform.h"
+#include "core/router.h"
+#include "shell/assets.h"
+#include "shell/channel.h"
+#include "shell/links.h"
+#include "shell/local_files.h"
+#include "shell/shell.h"
+#include "shell/single_instance.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 830, kMinWidth = 1200, kMinHeight = 760;
+constexpr GdkRGBA kBackground{0x1A / 255.0, 0x15 / 255.0, 0x0F / 255.0, 1.0};
+constexpr const char* kHandlerName = "tarnwick";
+constexpr const char* kInstanceName = "net.tarnwick.launcher";
+
+// Runs closures on the GTK main thread in the order they were posted, from any thread.
+class MainQueue {
+public:
+    void post(std::function<void()> fn) {
+        std::lock_guard lock(mu_);
+        bool idle = queue_.empty();
+        queue_.push_back(std::move(fn));
+        if (idle) g_idle_add_full(G_PRIORITY_DEFAULT, &MainQueue::drain, this, nullptr);
+    }
+
+private:
+    static gboolean drain(gpointer self) {
+        auto* q = static_cast<MainQueue*>(self);
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(q->mu_);
+            batch.swap(q->queue_);
+        }
+        for (auto& fn : batch) fn();
+        return G_SOURCE_REMOVE;
+    }
+
+    std::mutex mu_;  // held only to append to or take the queue
+    std::deque<std::function<void()>> queue_;
+};
+
+std::string path_of(const char* uri, const std::string& prefix) {
+    std::string u = uri ? uri : "";
+    if (u.compare(0, prefix.size(), prefix) != 0) return "";
+    std::string rest = u.substr(prefix.size());
+    size_t cut = rest.find_first_of("?#");
+    if (cut != std::string::npos) rest.resize(cut);
+    return rest;
+}
+
+void respond(WebKitURISchemeRequest* request, guint status, const char* reason, GBytes* body, const std::string& type,
+             const std::string& csp) {
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(body));
+    webkit_uri_scheme_response_set_status(response, status, reason);
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    if (!csp.empty()) soup_message_headers_append(headers, "Content-Security-Policy", csp.c_str());
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", kPageOrigin);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+void respond_empty(WebKitURISchemeRequest* request, guint status, const char* reason) {
+    GBytes* empty = g_bytes_new_static("", 0);
+    respond(request, status, reason, empty, "text/plain", "");
+    g_bytes_unref(empty);
+}
+
+class GtkShell final : public Platform, public EventSink {
+public:
+    GtkShell(App& app, const CommandRouter& router, const ShellOptions& options)
+        : app_(app), router_(router), options_(options) {}
+
+    // Platform: may be called from any thread.
+    Status open_external(const std::string& url) override { return spawn_detached("xdg-open", {url}); }
+    void bring_to_front() override {
+        main_.post([this] { present(); });
+    }
+    void hide_window() override {
+        main_.post([this] {
+            if (window_) gtk_widget_hide(window_);
+        });
+    }
+    bool has_window() const override { return true; }
+
+    // EventSink: may be called from any thread.
+    void emit(const std::string& event, const nlohmann::ordered_json& payload) override {
+        std::string text = event_text(event, payload);
+        main_.post([this, text = std::move(text)] { deliver_event(text); });
+    }
+
+    void present() {
+        if (!window_) return;
+        gtk_window_deiconify(GTK_WINDOW(window_));
+        gtk_widget_show(window_);
+        gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME);
+    }
+
+    // Builds the window; false when the web view cannot be made.
+    bool build() {
+        files_.allow(app_.paths.renders());
+        files_.allow(app_.paths.items());
+        files_.allow(app_.paths.defaults());
+
+        WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+            "base-data-directory", (std::string(g_get_user_data_dir()) + "/" + kAppIdentifier).c_str(),
+            "base-cache-directory", (std::string(g_get_user_cache_dir()) + "/" + kAppIdentifier).c_str(), nullptr);
+        context_ = webkit_web_context_new_with_website_data_manager(data);
+        g_object_unref(data);
+        webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+        for (const char* scheme : {kPageScheme, kLocalFileScheme}) {
+            webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+            webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+        }
+        webkit_web_context_register_uri_scheme(context_, kPageScheme, &GtkShell::on_page_request, this, nullptr);
+        webkit_web_context_register_uri_scheme(context_, kLocalFileScheme, &GtkShell::on_file_request, this, nullptr);
+
+        webkit_web_context_set_automation_allowed(context_, options_.automation);
+        if (options_.automation)
+            g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkShell::on_automation_started), this);
+
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
+        g_signal_connect(content, (std::string("script-message-with-reply-received::") + kHandlerName).c_str(),
+                         G_CALLBACK(&GtkShell::on_message), this);
+        const char* allow[] = {"tarnwick://app/*", nullptr};
+        WebKitUserScript* bridge =
+            webkit_user_script_new(bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        webkit_user_content_manager_add_script(content, bridge);
+        webkit_user_script_unref(bridge);
+
+        WebKitSettings* settings = webkit_settings_new_with_settings(
+            "enable-developer-extras", FALSE, "enable-back-forward-navigation-gestures", FALSE,
+            "javascript-can-open-windows-automatically", FALSE, "enable-webgl", TRUE, "enable-2d-canvas-acceleration",
+            FALSE, "javascript-can-access-clipboard", TRUE, "enable-write-console-messages-to-stdout", FALSE, nullptr);
+
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                             content, "settings", settings, "is-controlled-by-automation",
+                                             options_.automation ? TRUE : FALSE, nullptr));
+        g_object_unref(content);
+        g_object_unref(settings);
+        if (!view_) return false;
+        g_object_ref_sink(view_);
+        webkit_web_view_set_background_color(view_, &kBackground);
+
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
+        g_signal_connect(view_, "create", G_CALLBACK(&GtkShell::on_create), this);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
+        g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_terminated), this);
+        g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkShell::on_button_press), this);
+        // window.close() and a WebDriver session closing its window end the launcher.
+        g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](GtkShell* shell) { shell->window_op(WindowOp::Close); }),
+                                 this);
+
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window_), kProductName);
+        gtk_window_set_role(GTK_WINDOW(window_), "main");
+        gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+        gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
+        gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
+        GdkGeometry hints{};
+        hints.min_width = kMinWidth;
+        hints.min_height = kMinHeight;
+        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+        gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+        // The window's own colour shows before the view paints its first frame.
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, "window { background-color: #1A150F; }", -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+        set_icon_from_page();
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
+
+        webkit_web_view_load_uri(view_, (std::string(kPageOrigin) + "/index.html").c_str());
+        gtk_widget_show_all(window_);
+        gtk_widget_grab_focus(GTK_WIDGET(view_));
+        return true;
+    }
+
+    int exit_code() const { return exitCode_; }
+
+    // The page's own icon, when it carries one, is the window's too.
+    void set_icon_from_page() {
+        const EmbeddedAsset* icon = find_asset("art/icon.png");
+        if (!icon) return;
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        if (gdk_pixbuf_loader_write(loader, icon->begin, static_cast<gsize>(icon->end - icon->begin), nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr)) {
+            if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+        } else {
+            gdk_pixbuf_loader_close(loader, nullptr);
+        }
+        g_object_unref(loader);
+    }
+
+    ~GtkShell() override {
+        if (view_) g_object_unref(view_);
+        if (context_) g_object_unref(context_);
+    }
+
+private:
+    // The page's files. Only the page's own host is served.
+    static void on_page_request(WebKitURISchemeRequest* request, gpointer self) {
+        std::string raw = path_of(webkit_uri_scheme_request_get_uri(request), std::string(kPageOrigin) + "/");
+        auto path = percent_decode(raw);
+        const EmbeddedAsset* asset = path ? find_asset(*path) : nullptr;
+        if (!asset) return respond_empty(request, 404, "Not Found");
+        GBytes* body = g_bytes_new_static(asset->begin, static_cast<gsize>(asset->end - asset->begin));
+        respond(request, 200, "OK", body, mime_type_for(asset->path), static_cast<GtkShell*>(self)->csp_);
+        g_bytes_unref(body);
+    }
+
+    // The local-file protocol: tarnwick-file://localhost/<the absolute path, escaped whole>.
+    static void on_file_request(WebKitURISchemeRequest* request, gpointer self) {
+        auto* shell = static_cast<GtkShell*>(self);
+        std::string raw = path_of(webkit_uri_scheme_request_get_uri(request), std::string(kLocalFileScheme) + "://localhost/");
+        auto path = percent_decode(raw);
+        auto data = path ? shell->files_.read(*path) : Result<std::string>(fail(kLocalFileRefused));
+        if (!data) return respond_empty(request, 403, "Forbidden");
+        auto* owned = new std::string(std::move(data.value()));
+        GBytes* body = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                                  [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+        respond(request, 200, "OK", body, mime_type_for(*path), "");
+        g_bytes_unref(body);
+    }
+
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer self) {
+        auto* shell = static_cast<GtkShell*>(self);
+        // The context stays alive with the reply; the answer is a string made in it.
+        JSCContext* js = jsc_value_get_context(value);
+        auto answer = [shell, js = static_cast<JSCContext*>(g_object_ref(js)),
+                       reply = webkit_script_message_reply_ref(reply)](const Result<Json>& r) {
+            std::string text = reply_text(r);
+            shell->main_.post([js, reply, text = std::move(text)] {
+                JSCValue* v = jsc_value_new_string(js, text.c_str());
+                webkit_script_message_reply_return_value(reply, v);
+                g_object_unref(v);
+                webkit_script_message_reply_unref(reply);
+                g_object_unref(js);
+            });
+        };
+        // Only the page's own documents talk to the core; the bridge is injected nowhere
+        // else, and this keeps it so should a foreign document ever reach the view.
+        const char* uri = webkit_web_view_get_uri(shell->view_);
+        if (!uri || std::string(uri).rfind(std::string(kPageOrigin) + "/", 0) != 0) {
+            answer(fail("The launcher could not read the page's message."));
+            return TRUE;
+        }
+        if (!jsc_value_is_string(value)) {
+            answer(fail("The launcher could not read the page's message."));
+            return TRUE;
+        }
+        char* text = jsc_value_to_string(value);
+        auto msg = parse_page_message(text);
+        g_free(text);
+        if (!msg) {
+            answer(fail(msg.error()));
+        } else if (msg->isWindowOp) {
+            shell->window_op(msg->op);
+            answer(Json(nullptr));
+        } else {
+            // Exactly one answer per call: the router calls `answer` once, here or on a worker.
+            shell->router_.call(shell->app_, msg->command, msg->args, answer);
+        }
+        return TRUE;
+    }
+
+    void window_op(WindowOp op) {
+        if (!window_) return;
+        GtkWindow* w = GTK_WINDOW(window_);
+        switch (op) {
+            case WindowOp::Minimize: gtk_window_iconify(w); break;
+            case WindowOp::ToggleMaximize:
+                if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
+                else gtk_window_maximize(w);
+                break;
+            case WindowOp::Close: gtk_widget_destroy(window_); break;
+            case WindowOp::StartDragging:
+                // The press that started the drag is still held; WebKit has handed it to the
+                // page, so the window manager is given that press.
+                if (lastPress_.button != 0)
+                    gtk_window_begin_move_drag(w, static_cast<gint>(lastPress_.button), static_cast<gint>(lastPress_.x),
+                                               static_cast<gint>(lastPress_.y), lastPress_.time);
+                break;
+        }
+    }
+
+    void deliver_event(const std::string& text) {
+        if (!view_ || !pageReady_) return;
+        GVariantBuilder args;
+        g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&args, "{sv}", "message", g_variant_new_string(text.c_str()));
+        webkit_web_view_call_async_javascript_function(view_, event_delivery_script(), -1,
+                                                       g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+                                                       nullptr, nullptr);
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto verdict = static_cast<GtkShell*>(self)->navigate(action, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+        if (verdict == LinkAction::Load) webkit_policy_decision_use(decision);
+        else webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    // window.open: never a second window; a click-started one may go to the system's opener.
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+        static_cast<GtkShell*>(self)->navigate(action, true);
+        return nullptr;
+    }
+
+    LinkAction navigate(WebKitNavigationAction* action, bool newWindow) {
+        Navigation nav;
+        nav.url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        nav.newWindow = newWindow;
+        nav.userClick = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                        (newWindow && webkit_navigation_action_is_user_gesture(action));
+        nav.button = webkit_navigation_action_get_mouse_button(action);
+        if (nav.button == 0) nav.button = 1;  // keyboard activation counts as a primary click
+        guint mods = webkit_navigation_action_get_modifiers(action);
+        nav.control = mods & GDK_CONTROL_MASK;
+        nav.shift = mods & GDK_SHIFT_MASK;
+        nav.option = mods & GDK_MOD1_MASK;
+        nav.command = mods & (GDK_SUPER_MASK | GDK_META_MASK);
+        LinkAction verdict = decide_navigation(nav);
+        if (verdict == LinkAction::OpenExternal) (void)open_external(nav.url);
+        return verdict;
+    }
+
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+        auto* shell = static_cast<GtkShell*>(self);
+        if (event == WEBKIT_LOAD_COMMITTED) shell->pageReady_ = true;
+        if (event == WEBKIT_LOAD_FINISHED) shell->loadedOnce_ = true;
+    }
+
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          gpointer self) {
+        auto* shell = static_cast<GtkShell*>(self);
+        shell->pageReady_ = false;
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+        if (!shell->loadedOnce_) {
+            // The page never came up: the webview cannot run here.
+            std::cerr << kLauncherFailure << "\n" << "(the web content process ended before the page loaded)\n";
+            shell->exitCode_ = 1;
+            gtk_main_quit();
+            return;
+        }
+        // The core's state lives on; a fresh page boots from it.
+        webkit_web_view_reload(view);
+    }
+
+    static gboolean on_button_press(GtkWidget*, GdkEventButton* e, gpointer self) {
+        auto* shell = static_cast<GtkShell*>(self);
+        if (e->type == GDK_BUTTON_PRESS)
+            shell->lastPress_ = {e->button, e->x_root, e->y_root, e->time};
+        return FALSE;
+    }
+
+    static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self) {
+        return static_cast<GtkShell*>(self)->view_;
+    }
+
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, kProductName);
+        int major = 0, minor = 0, micro = 0;
+        std::sscanf(kVersion, "%d.%d.%d", &major, &minor, &micro);
+        webkit_application_info_set_version(info, major, minor, micro);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkShell::on_create_web_view), self);
+    }
+
+    static void on_destroy(GtkWidget*, gpointer self) {
+        auto* shell = static_cast<GtkShell*>(self);
+        shell->window_ = nullptr;
+        gtk_main_quit();
+    }
+
+    struct Press {
+        guint button = 0;
+        double x = 0, y = 0;
+        guint32 time = 0;
+    };
+
+    App& app_;
+    const CommandRouter& router_;
+    ShellOptions options_;
+    MainQueue main_;
+    LocalFileScope files_;
+    const std::string csp_ = content_security_policy();
+    WebKitWebContext* context_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    GtkWidget* window_ = nullptr;
+    Press lastPress_;
+    bool pageReady_ = false;
+    bool loadedOnce_ = false;
+    int exitCode_ = 0;
+};
+
+std::string instance_folder() {
+    // Private to the user; GLib falls back to the cache folder without a runtime folder.
+    return g_get_user_runtime_dir();
+}
+
+}  // namespace
+
+int run_shell(App& app, const CommandRouter& router, const ShellOptions& options) {
+    // The guard comes first: a second start needs no display to bring the first forward.
+    auto guard = InstanceGuard::acquire(instance_folder(), kInstanceName);
+    if (guard && (*guard)->role() == InstanceGuard::Role::Secondary) return 0;
+    if (!guard) {
+        const bool running = guard.error().find("already running") != std::string::npos;
+        std::cerr << guard.error() << "\n";
+        if (running) return 1;
+        // Without a usable socket folder the launcher still starts, only without the guard.
+    }
+
+    apply_rendering_defaults();
+    g_set_prgname("tarnwick-launcher");
+    g_set_application_name(kProductName);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::cerr << kLauncherFailure << "\n" << "(no display could be opened)\n";
+        return 1;
+    }
+
+    auto shell = std::make_unique<GtkShell>(app, router, options);
+    app.platform = shell.get();
+    app.events = shell.get();
+
+    guint watch = 0;
+    if (guard) {
+        InstanceGuard* g = guard->get();
+        GtkShell* s = shell.get();
+        struct Watch {
+            InstanceGuard* guard;
+            GtkShell* shell;
+        };
+        watch = g_unix_fd_add_full(
+            G_PRIORITY_DEFAULT, g->listen_fd(), G_IO_IN,
+            [](gint, GIOCondition, gpointer data) -> gboolean {
+                auto* w = static_cast<Watch*>(data);
+                w->guard->serve_one([w] { w->shell->present(); });
+                return G_SOURCE_CONTINUE;
+            },
+            new Watch{g, s}, [](gpointer data) { delete static_cast<Watch*>(data); });
+    }
+
+    if (!shell->build()) {
+        std::cerr << kLauncherFailure << "\n" << "(the web view could not be created)\n";
+        return 1;
+    }
+    gtk_main();
+    if (watch) g_source_remove(watch);
+    int code = shell->exit_code();
+    // Left alive: tasks still running may answer or report through it until the process ends.
+    (void)shell.release();
+    return code;
+}
+
+}  // namespace tw

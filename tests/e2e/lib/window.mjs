@@ -1,0 +1,156 @@
+// Fixtures for driving the real launcher window: a private X display (Xvfb), WebKitWebDriver,
+// and a WebDriver session whose browser is the launcher started with --automation.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
+import { WebDriver } from 'selenium-webdriver';
+import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
+
+export const launcher = process.env.TW_LAUNCHER;
+export const testLauncher = process.env.TW_TEST_LAUNCHER;
+export const artifacts = process.env.TW_E2E_ARTIFACTS ?? path.join(os.tmpdir(), 'tw-e2e-artifacts');
+
+for (const [name, file] of [['TW_LAUNCHER', launcher], ['TW_TEST_LAUNCHER', testLauncher]]) {
+  if (!file || !fs.existsSync(file)) throw new Error(`${name} must name the built executable (got ${file})`);
+}
+
+// Polls `check` until it returns a truthy value; real waits are short and bounded.
+export async function until(what, check, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const got = await check();
+    if (got) return got;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await delay(50);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Xvfb picks its own free display number and reports it on a pipe.
+async function startXvfb() {
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let out = '';
+  const display = await new Promise((resolve, reject) => {
+    child.once('error', reject);
+    child.once('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+    child.stdio[3].on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve(`:${out.trim()}`);
+    });
+  });
+  return { child, display };
+}
+
+async function stop(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  await Promise.race([ended, delay(3000)]);
+  if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+}
+
+// One display, one driver and private folders for a test file; sessions come and go on it.
+export async function startRig() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tw-window-'));
+  const dirs = {};
+  for (const name of ['home', 'run', 'data', 'cache', 'config']) {
+    dirs[name] = path.join(root, name);
+    fs.mkdirSync(dirs[name], { mode: 0o700 });
+  }
+  // The system opener, replaced by a script that records each address it is given: no test
+  // starts a real browser.
+  const bin = path.join(root, 'bin');
+  const opened = path.join(root, 'opened.txt');
+  fs.mkdirSync(bin);
+  fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  const xvfb = await startXvfb();
+  const env = {
+    ...process.env,
+    PATH: `${bin}:${process.env.PATH}`,
+    DISPLAY: xvfb.display,
+    XDG_RUNTIME_DIR: dirs.run,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_CONFIG_HOME: dirs.config,
+    // Nothing of the GL stack's cache outlives a run.
+    MESA_SHADER_CACHE_DISABLE: 'true',
+    // No desktop bus in the test environment; GTK must not wait for one.
+    NO_AT_BRIDGE: '1',
+    GTK_A11Y: 'none',
+  };
+  delete env.WAYLAND_DISPLAY;
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+  await until('WebKitWebDriver to listen', () =>
+    new Promise((resolve) => {
+      const s = net.connect(port, '127.0.0.1', () => {
+        s.end();
+        resolve(true);
+      });
+      s.on('error', () => resolve(false));
+    }),
+  );
+  const rig = {
+    root,
+    dirs,
+    opened,
+    env,
+    display: xvfb.display,
+    url: `http://127.0.0.1:${port}`,
+    // A session whose browser is `binary --automation ...`; the launcher's home is private.
+    async session(binary, extraArgs = [], { automation = true } = {}) {
+      const args = [...(automation ? ['--automation'] : []), `-Dtarnwick.home=${dirs.home}`, ...extraArgs];
+      const caps = { 'webkitgtk:browserOptions': { binary, args } };
+      const executor = new Executor(new HttpClient(rig.url));
+      const session = await WebDriver.createSession(executor, caps);
+      return session;
+    },
+    async close() {
+      await stop(driver);
+      await stop(xvfb.child);
+      // The launcher's helper processes may still be ending and writing their caches.
+      for (let attempt = 0; ; attempt++) {
+        try {
+          fs.rmSync(root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+          break;
+        } catch (e) {
+          if (attempt >= 20) throw e;
+          await delay(250);
+        }
+      }
+    },
+  };
+  return rig;
+}
+
+// Waits until the page's global is there and the document has loaded.
+export async function pageReady(session) {
+  await until('the page to load', () =>
+    session.executeScript('return document.readyState === "complete" && !!window.__TARNWICK__'),
+  );
+}
+
+// Calls window.__TARNWICK__.invoke in the page; resolves to {ok} or {error}.
+export function invoke(session, name, args) {
+  return session.executeAsyncScript(
+    `const [name, args, done] = arguments;
+     window.__TARNWICK__.invoke(name, args).then((ok) => done({ ok }), (error) => done({ error }));`,
+    name,
+    args,
+  );
+}
