@@ -59,12 +59,15 @@ Result<PkceParams> make_pkce() {
     PkceParams p;
     p.verifier = base64url(verifier, sizeof verifier);
     p.state = base64url(state, sizeof state);
+    p.challenge = code_challenge(p.verifier);
+    return p;
+}
+
+std::string code_challenge(const std::string& verifier) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(p.verifier.data(), p.verifier.size(), digest, &len, EVP_sha256(), nullptr) != 1)
-        return fail("Couldn't compute the sign-in challenge.");
-    p.challenge = base64url(digest, len);
-    return p;
+    EVP_Digest(verifier.data(), verifier.size(), digest, &len, EVP_sha256(), nullptr);
+    return base64url(digest, len);
 }
 
 std::string authorization_url(const std::string& origin, const std::string& clientId,

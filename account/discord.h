@@ -25,6 +25,9 @@ struct PkceParams {
 
 std::string base64url(const unsigned char* data, size_t size);
 
+// URL-safe Base64 of the SHA-256 of the verifier's text.
+std::string code_challenge(const std::string& verifier);
+
 // `origin` + "/oauth2/authorize?client_id=..." with the query members in their fixed order.
 std::string authorization_url(const std::string& origin, const std::string& clientId,
                               const std::string& redirectUri, const PkceParams& pkce);
