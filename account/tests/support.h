@@ -144,13 +144,14 @@ public:
             hook = onSleep;
         }
         if (hook) hook(n);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // lets real sockets move
+        std::this_thread::sleep_for(pause);  // lets real sockets move
     }
     std::vector<std::chrono::milliseconds> sleeps() {
         std::lock_guard lock(mu_);
         return sleeps_;
     }
     std::function<void(size_t)> onSleep;  // set before the clock is used
+    std::chrono::milliseconds pause{1};   // real time per sleep, set before the clock is used
 
 private:
     std::mutex mu_;  // guards now_ and sleeps_
