@@ -98,7 +98,6 @@ TEST(ApiCall, RefusesPathsAndMethodsBeforeSendingAnything) {
 
 TEST(ApiCall, MethodGoesOutUnchanged) {
     TestServer server;
-    std::string got;
     server.routes().set_error_handler([](const auto&, auto& res) { res.status = 405; });
     TempHome home;
     auto app = make_app(home.path(), server.base());
@@ -107,6 +106,11 @@ TEST(ApiCall, MethodGoesOutUnchanged) {
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(server.seen().back().method, m);
     }
+    // Regression: a GET with a body went out as a POST.
+    auto r = ApiClient(*app).api_call("GET", "/x", std::string("{}"));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(server.seen().back().method, "GET");
+    EXPECT_EQ(server.seen().back().header("Content-Length"), "2");
 }
 
 TEST(ApiCall, First401ForgetsTheTokenAndRewritesTheFileSecondLeavesItAlone) {
