@@ -1,5 +1,8 @@
 #include "account/api.h"
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include "support.h"
 
 namespace tw {
@@ -229,6 +232,55 @@ TEST(ApiCall, BodyCutOffByTheTimeLimitKeepsTheStatus) {
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->status, 503);
     EXPECT_EQ(r->body, "");
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A certificate that no trust store holds, signed by its own key.
+struct SelfSigned {
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    X509* cert = X509_new();
+    SelfSigned() {
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509_set_pubkey(cert, key);
+        X509_sign(cert, key, EVP_sha256());
+    }
+    ~SelfSigned() {
+        X509_free(cert);
+        EVP_PKEY_free(key);
+    }
+};
+
+TEST(ApiCall, HttpsWithAnUntrustedCertificateIsNotAnswering) {
+    SelfSigned id;
+    httplib::SSLServer server(id.cert, id.key);
+    std::atomic<int> served{0};
+    server.Get("/x", [&](const auto&, auto& res) {
+        ++served;
+        res.set_content("{}", "application/json");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    test::TempHome home;
+    auto app = test::make_app(home.path(), "https://127.0.0.1:" + std::to_string(port));
+    auto r = ApiClient(*app).api_call("GET", "/x", std::nullopt);
+    server.stop();
+    t.join();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "The server is not answering.");
+    EXPECT_EQ(served, 0);
 }
 
 }  // namespace
