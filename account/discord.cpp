@@ -32,10 +32,12 @@ Status random_bytes(unsigned char* out, size_t size) {
     return {};
 }
 
-std::string string_member(const Json& obj, const char* name) {
-    if (!obj.is_object()) return "";
+// A member that is a string; a missing member or any other type counts as absent.
+std::optional<std::string> string_member(const Json& obj, const char* name) {
+    if (!obj.is_object()) return std::nullopt;
     auto it = obj.find(name);
-    return it != obj.end() && it->is_string() ? it->get<std::string>() : "";
+    if (it == obj.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
 }
 
 }  // namespace
@@ -82,10 +84,9 @@ Result<Json> discord_sign_in(App& app) {
     ApiClient api(app);
     auto config = api.api_json("GET", "/launcher/config", std::nullopt);
     if (!config) return fail(config.error());
-    const std::string clientId = string_member(*config, "discord_client_id");
-    const std::string redirectUri = string_member(*config, "redirect_uri");
-    const bool enabled = config->is_object() && config->contains("oauth_enabled") &&
-                         config->at("oauth_enabled").is_boolean() && config->at("oauth_enabled").get<bool>();
+    const std::string clientId = string_member(*config, "discord_client_id").value_or("");
+    const std::string redirectUri = string_member(*config, "redirect_uri").value_or("");
+    const bool enabled = config->is_object() && config->value("oauth_enabled", Json()) == Json(true);
     if (!enabled || clientId.empty() || redirectUri.empty()) return fail("Discord sign-in is not set up on the server yet.");
 
     auto pkce = make_pkce();
@@ -125,18 +126,15 @@ Result<Json> discord_sign_in(App& app) {
     exchange["via"] = "launcher";
     auto answer = api.api_json("POST", "/auth/discord/exchange", exchange);
     if (!answer) return fail(answer.error());
-    if (!answer->is_object() || !answer->contains("session") || !answer->at("session").is_string())
-        return fail("The server did not return a session.");
+    const auto session = string_member(*answer, "session");
+    if (!session) return fail("The server did not return a session.");
 
-    Json user = answer->contains("discord") ? answer->at("discord") : Json(nullptr);
-    const std::string id = string_member(user, "id");
-    std::string username = string_member(user, "username");
-    if (!user.is_object() || !user.contains("username") || !user.at("username").is_string()) username = "Player";
-    std::optional<std::string> avatar;
-    if (user.is_object() && user.contains("avatar_url") && user.at("avatar_url").is_string())
-        avatar = user.at("avatar_url").get<std::string>();
+    const Json user = answer->value("discord", Json());
+    const std::string id = string_member(user, "id").value_or("");
+    const std::string username = string_member(user, "username").value_or("Player");
+    const std::optional<std::string> avatar = string_member(user, "avatar_url");
 
-    SessionStore(app).record_session(answer->at("session").get<std::string>(), username, avatar);
+    SessionStore(app).record_session(*session, username, avatar);
     if (app.platform) app.platform->bring_to_front();
 
     Json result;

@@ -122,8 +122,11 @@ std::string redirect_page(const std::string& message) {
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-Result<std::string> wait_for_redirect(RedirectListener listener, const std::string& state,
+Result<std::string> wait_for_redirect(RedirectListener param, const std::string& state,
                                       const std::atomic<bool>& cancel, Clock& clock) {
+    // A by-value parameter may outlive the call until the caller's full expression ends; a
+    // local is closed before the outcome reaches anyone.
+    RedirectListener listener = std::move(param);
     const auto deadline = clock.now() + kDeadline;
     if (cancel) return fail("Sign-in was cancelled.");
     for (;;) {
