@@ -27,8 +27,7 @@ bool valid_method(const std::string& m) {
     return true;
 }
 
-}  // namespace
-
+// The checks made before anything is sent; nullopt when the request may go out.
 std::optional<std::string> check_api_request(const std::string& method, const std::string& path) {
     if (path.empty() || path[0] != '/' || path.find("://") != std::string::npos) return "bad path";
     // A control character (CR and LF above all) could split the request line or smuggle a
@@ -38,6 +37,8 @@ std::optional<std::string> check_api_request(const std::string& method, const st
     if (!valid_method(method)) return "bad method";
     return std::nullopt;
 }
+
+}  // namespace
 
 Result<ApiResponse> ApiClient::api_call(const std::string& method, const std::string& path,
                                         const std::optional<std::string>& body) const {

@@ -39,7 +39,4 @@ private:
     App& app_;
 };
 
-// The checks made before anything is sent; nullopt when the request may go out.
-std::optional<std::string> check_api_request(const std::string& method, const std::string& path);
-
 }  // namespace tw
