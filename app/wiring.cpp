@@ -1,12 +1,18 @@
 #include "app/wiring.h"
 
+#include "account/commands.h"
 #include "selfupdate/selfupdate.h"
 
 namespace tw {
 
 Status install_all_commands(CommandRouter& router) {
-    // One line per subsystem; each installs the handlers of the commands it owns.
-    for (auto install : {&install_core_commands, &install_selfupdate_commands}) {
+    // One entry per subsystem; each installs the handlers of the commands it owns.
+    const std::initializer_list<Status (*)(CommandRouter&)> installers = {
+        &install_core_commands,
+        &install_account_commands,
+        &install_selfupdate_commands,
+    };
+    for (auto install : installers) {
         if (auto s = install(router); !s) return s;
     }
     return {};

@@ -149,7 +149,8 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& req) const {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024L);
 
-    if (req.method == "GET") {
+    // A GET with a body must stay a GET: libcurl turns a plain GET with a body into a POST.
+    if (req.method == "GET" && !req.body) {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (req.method == "HEAD") {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
