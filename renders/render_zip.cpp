@@ -161,6 +161,8 @@ Result<std::string> build_upload_archive(const std::string& folder) {
 }
 
 Status unpack_accepted(std::string_view archive, const std::string& dir) {
+    // libzip reads no bytes at all as a new, empty archive; an answer without a body is none.
+    if (archive.empty()) return fail("The render archive could not be opened: it is empty.");
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(archive.data(), archive.size(), 0, &err);

@@ -80,7 +80,7 @@ std::string python_zip(const std::vector<ZipEntry>& entries) {
     for (const auto& e : entries) spec.push_back({{"name", e.name}, {"data", hex(e.data)}, {"deflate", e.deflate}});
     fs::path specFile = scratch_file(".json"), zipFile = scratch_file(".zip");
     write_file(specFile, spec.dump());
-    run_output("python3 -c '\n"
+    run_output("/usr/bin/python3 -c '\n"
                "import json, sys, zipfile\n"
                "spec = json.load(open(sys.argv[1]))\n"
                "with zipfile.ZipFile(sys.argv[2], \"w\") as z:\n"
@@ -98,7 +98,7 @@ std::string python_zip(const std::vector<ZipEntry>& entries) {
 json python_read_zip(const std::string& archive) {
     fs::path zipFile = scratch_file(".zip");
     write_file(zipFile, archive);
-    std::string out = run_output("python3 -c '\n"
+    std::string out = run_output("/usr/bin/python3 -c '\n"
                                  "import json, sys, zipfile\n"
                                  "z = zipfile.ZipFile(sys.argv[1])\n"
                                  "entries = [{\"name\": i.filename, \"method\": i.compress_type,\n"
