@@ -117,13 +117,18 @@ LoopServer::LoopServer() {
     server_.Get(".*", h);
     server_.Post(".*", h);
     port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+        ADD_FAILURE() << "no loopback port to listen on";
+        return;
+    }
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // The socket listens once bound; requests queue until the accept loop runs.
+    // stop() before the accept loop has begun would be lost and leave join() waiting forever.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LoopServer::~LoopServer() {
     server_.stop();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void LoopServer::set_answer(std::function<Answer(const Recorded&)> answer) {

@@ -88,7 +88,9 @@ TEST_F(Publish, MarkerDecidesWhetherToSend) {
         size_t before = server.requests().size();
         publish_renders(*app, {{5, -1, ""}});
         EXPECT_EQ(server.requests().size() - before, sends ? 1u : 0u) << content.value_or("<none>");
-        if (sends) EXPECT_EQ(read_text(marker(5, "icon")), "40");
+        if (sends) {
+            EXPECT_EQ(read_text(marker(5, "icon")), "40");
+        }
     }
 }
 
