@@ -103,7 +103,8 @@ json python_read_zip(const std::string& archive) {
                                  "z = zipfile.ZipFile(sys.argv[1])\n"
                                  "entries = [{\"name\": i.filename, \"method\": i.compress_type,\n"
                                  "            \"mode\": oct(i.external_attr >> 16), \"system\": i.create_system,\n"
-                                 "            \"time\": list(i.date_time), \"data\": z.read(i).hex()} for i in z.infolist()]\n"
+                                 "            \"time\": list(i.date_time), \"extra\": i.extra.hex(),\n"
+                                 "            \"data\": z.read(i).hex()} for i in z.infolist()]\n"
                                  "print(json.dumps({\"entries\": entries, \"bad\": z.testzip()}))\n"
                                  "' " + zipFile.string());
     fs::remove(zipFile);

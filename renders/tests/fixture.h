@@ -46,7 +46,7 @@ struct ZipEntry {
 std::string python_zip(const std::vector<ZipEntry>& entries);
 
 // What Python's zipfile reads from an archive: per entry name, compress_type, mode (the high
-// half of external_attr), create_system, date_time and the data as text; plus `bad`, the
+// half of external_attr), create_system, date_time, extra (hex) and the data as text; plus `bad`, the
 // result of testzip().
 json python_read_zip(const std::string& archive);
 

@@ -44,6 +44,7 @@ TEST_F(RenderZip, UploadArchiveHoldsOnlyInfoAndFramesAsOtherReadersSeeIt) {
         EXPECT_EQ(e["mode"], "0o100644") << "a regular file, rw-r--r--";
         EXPECT_EQ(e["system"], 3) << "Unix attributes";
         EXPECT_EQ(e["time"], json::parse("[1980,1,1,0,0,0]"));
+        EXPECT_EQ(e["extra"], "") << "no second time stamp in an extra field";
         EXPECT_EQ(e["data"].get<std::string>(), read_text(dir / e["name"].get<std::string>()));
     }
     EXPECT_EQ(names, want) << "listing order, nothing else";

@@ -137,6 +137,15 @@ TEST_F(ServerRenders, MissingOrBadRenderTimeStoresLocalMilliseconds) {
     }
 }
 
+TEST_F(ServerRenders, ConcurrentCallsForOnePairAskOnce) {
+    write_render(copy(), "Old", 1);
+    answer(304, "");
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 8; ++i) callers.emplace_back([this] { EXPECT_TRUE(ask()); });
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST_F(ServerRenders, ArchiveWithoutAcceptedEntriesLeavesAnEmptyCopy) {
     write_render(copy(), "Old", 3);
     answer(200, python_zip({{"readme.txt", "nothing here"}}), {{"X-Render-Time", "8"}});
