@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -51,12 +52,42 @@ std::optional<mode_t> recorded_mode(zip_t* za, zip_uint64_t index) {
     return std::nullopt;
 }
 
+// A read-only mapping of the whole archive; empty when it cannot be made (an empty file).
+struct Mapping {
+    explicit Mapping(int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_size <= 0) return;
+        void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p == MAP_FAILED) return;
+        data = p;
+        size = static_cast<size_t>(st.st_size);
+    }
+    ~Mapping() {
+        if (data) ::munmap(data, size);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    void* data = nullptr;
+    size_t size = 0;
+};
+
 struct ZipCloser {
     void operator()(zip_t* za) const { zip_discard(za); }
 };
 struct EntryCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
+
+bool write_all(int fd, const char* p, size_t left) {
+    while (left > 0) {
+        ssize_t w = ::write(fd, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return false;
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    return true;
+}
 
 class Unpacker {
 public:
@@ -72,27 +103,20 @@ public:
         if (auto s = ensure_folder(fs::path(path).parent_path().string()); !s) return s;
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) return fail(os_error_text(errno));
-        char buf[8192];
+        // 256 KiB pieces rather than 8 KiB ones: the per-piece cost in the reader's layers and
+        // the inflater was about a tenth of the unpacking time of a JDK with 8 KiB.
         for (;;) {
-            zip_int64_t n = zip_fread(entry, buf, sizeof buf);
+            zip_int64_t n = zip_fread(entry, buffer_.data(), buffer_.size());
             if (n < 0) {
                 std::string text = zip_file_strerror(entry);
                 ::close(fd);
                 return fail(text);
             }
             if (n == 0) break;
-            const char* p = buf;
-            size_t left = static_cast<size_t>(n);
-            while (left > 0) {
-                ssize_t w = ::write(fd, p, left);
-                if (w < 0 && errno == EINTR) continue;
-                if (w < 0) {
-                    int err = errno;
-                    ::close(fd);
-                    return fail(os_error_text(err));
-                }
-                p += w;
-                left -= static_cast<size_t>(w);
+            if (!write_all(fd, buffer_.data(), static_cast<size_t>(n))) {
+                int err = errno;
+                ::close(fd);
+                return fail(os_error_text(err));
             }
         }
         if (auto mode = recorded_mode(za, index)) (void)::fchmod(fd, *mode);
@@ -112,6 +136,7 @@ private:
 
     std::string scratch_;
     std::unordered_set<std::string> known_;  // folders already made
+    std::vector<char> buffer_ = std::vector<char>(256 * 1024);
 };
 
 // The folder that holds Java: scratch itself, or the first entry of its listing that does.
@@ -183,12 +208,31 @@ Result<std::string> extract_runtime(const std::string& home, const std::string& 
     int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(os_error_text(errno));
     auto rawNames = install_detail::central_directory_names(fd);
-    int zerr = 0;
-    std::unique_ptr<zip_t, ZipCloser> za(zip_fdopen(fd, ZIP_RDONLY, &zerr));
-    if (!za) {
+    // The archive is read through a mapping: the reader then copies from memory instead of
+    // issuing small reads. Pages are read in as the reader goes, not all at once.
+    Mapping map(fd);
+    std::unique_ptr<zip_t, ZipCloser> za;
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    if (map.data) {
         ::close(fd);
-        return fail("Bad runtime archive: " + zip_code_text(zerr));
+        zip_source_t* src = zip_source_buffer_create(map.data, map.size, 0, &zerr);
+        if (src) {
+            za.reset(zip_open_from_source(src, ZIP_RDONLY, &zerr));
+            if (!za) zip_source_free(src);
+        }
+    } else {
+        int code = 0;
+        za.reset(zip_fdopen(fd, ZIP_RDONLY, &code));
+        if (!za) ::close(fd);
+        zip_error_init_with_code(&zerr, code);
     }
+    if (!za) {
+        std::string text = zip_error_strerror(&zerr);
+        zip_error_fini(&zerr);
+        return fail("Bad runtime archive: " + text);
+    }
+    zip_error_fini(&zerr);
     if (rawNames.size() != static_cast<size_t>(zip_get_num_entries(za.get(), 0))) rawNames.clear();
 
     if (auto s = unpack_entries(za.get(), rawNames, scratch); !s) return fail(s.error());

@@ -262,6 +262,7 @@ TEST_F(Extract, Failures) {
     make_java_home(home / "runtime/17");  // another version stays untouched
     ASSERT_EQ(sh("cd " + work.path() + " && mkdir -p x/doc && echo hi > x/doc/readme && zip -qr nojava.zip x"), 0);
     write_text(work / "garbage.zip", "this is not a zip archive at all, just text");
+    write_text(work / "empty.zip", "");
     make_tree(work / "src/jdk");
     ASSERT_EQ(sh("cd " + work / "src" + " && zip -qr -P secret " + work / "enc.zip" + " jdk"), 0);
     ASSERT_EQ(sh("cd " + work / "src" + " && zip -qr -Z bzip2 " + work / "bz.zip" + " jdk"), 0);
@@ -283,6 +284,7 @@ TEST_F(Extract, Failures) {
              {"nojava.zip", "The runtime archive has no bin/java."},
              {"missing.zip", "No such file or directory (os error 2)"},
              {"garbage.zip", "Bad runtime archive: Not a zip archive"},
+             {"empty.zip", "Bad runtime archive: Not a zip archive"},
              {"enc.zip", "No password provided"},
              {"bz.zip", "Compression method not supported"},
              {"crc.zip", "CRC error"},
