@@ -1,4 +1,5 @@
 // installed.properties, and the checks of what is installed against the manifest.
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
@@ -29,10 +30,12 @@ std::optional<std::string> non_empty(const PropertiesMap& map, const std::string
 }
 
 // Writes through a temporary file and a rename, so a full disk or a crash never leaves half a
-// record behind.
+// record behind. Each write has a temporary file of its own: client_state may record a computed
+// digest while an update writes its record.
 Status replace_file(const std::string& path, const std::string& content) {
-    const std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    static std::atomic<unsigned> counter{0};
+    const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return fail(os_error_text(errno));
     size_t off = 0;
     int err = 0;

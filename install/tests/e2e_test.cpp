@@ -1,6 +1,7 @@
 // The launcher executable's client_state and client_update through --invoke, against an update
 // host (nginx) on loopback.
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -249,6 +250,23 @@ TEST_F(FullHome, FailedUpdateKeepsTheOldClient) {
     EXPECT_EQ(read_text(home() + "/installed.properties"), record);
     Json state = result("client_state");
     EXPECT_EQ(state["installed"], "1.0.0");
+}
+
+TEST_F(FullHome, RecordWriteOnFullDiskKeepsTheOldRecord) {
+    const std::string record = "#Tarn-Wick launcher - installed client version\nversion=1.0.0\n";
+    write_text(home() + "/installed.properties", record);
+    {
+        std::ofstream filler(home() + "/filler", std::ios::binary);
+        const std::string block(64 * 1024, 'x');
+        for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) {
+        }
+    }
+    Status s = write_installed(home(), InstalledRecord{"2.0.0", std::string(64, 'a'), std::string("21")});
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), "No space left on device (os error 28)");
+    EXPECT_EQ(read_text(home() + "/installed.properties"), record);
+    for (auto& e : fs::directory_iterator(home()))  // no temporary file left behind
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 }  // namespace
