@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -52,23 +51,96 @@ std::optional<mode_t> recorded_mode(zip_t* za, zip_uint64_t index) {
     return std::nullopt;
 }
 
-// A read-only mapping of the whole archive; empty when it cannot be made (an empty file).
-struct Mapping {
-    explicit Mapping(int fd) {
+// The archive as the ZIP reader's source: positioned reads straight into the reader's buffer.
+// The reader's own file source seeks and refills a small stdio buffer for each piece, which
+// doubled the system time of unpacking a JDK.
+class ArchiveSource {
+public:
+    // Takes over `fd`. Nothing on failure (`err` then says why); `fd` is closed either way.
+    static zip_source_t* create(int fd, zip_error_t* err) {
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || st.st_size <= 0) return;
-        void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p == MAP_FAILED) return;
-        data = p;
-        size = static_cast<size_t>(st.st_size);
+        if (::fstat(fd, &st) != 0) {
+            zip_error_set(err, ZIP_ER_READ, errno);
+            ::close(fd);
+            return nullptr;
+        }
+        if (st.st_size == 0) {  // the reader would take it for a new, empty archive
+            zip_error_set(err, ZIP_ER_NOZIP, 0);
+            ::close(fd);
+            return nullptr;
+        }
+        auto* self = new ArchiveSource(fd, static_cast<zip_uint64_t>(st.st_size), st.st_mtime);
+        zip_source_t* src = zip_source_function_create(&ArchiveSource::callback, self, err);
+        if (!src) delete self;
+        return src;
     }
-    ~Mapping() {
-        if (data) ::munmap(data, size);
+
+private:
+    ArchiveSource(int fd, zip_uint64_t size, time_t mtime) : fd_(fd), size_(size), mtime_(mtime) {
+        zip_error_init(&error_);
     }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    void* data = nullptr;
-    size_t size = 0;
+    ~ArchiveSource() {
+        ::close(fd_);
+        zip_error_fini(&error_);
+    }
+
+    static zip_int64_t callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        auto* self = static_cast<ArchiveSource*>(user);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            self->pos_ = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            if (self->pos_ >= self->size_) return 0;
+            ssize_t n;
+            do {
+                n = ::pread(self->fd_, data, len, static_cast<off_t>(self->pos_));
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                zip_error_set(&self->error_, ZIP_ER_READ, errno);
+                return -1;
+            }
+            self->pos_ += static_cast<zip_uint64_t>(n);
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = self->size_;
+            st->mtime = self->mtime_;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->error_, data, len);
+        case ZIP_SOURCE_SEEK: {
+            zip_int64_t to = zip_source_seek_compute_offset(self->pos_, self->size_, data, len, &self->error_);
+            if (to < 0) return -1;
+            self->pos_ = static_cast<zip_uint64_t>(to);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(self->pos_);
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                                  ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    int fd_;
+    zip_uint64_t size_;
+    time_t mtime_;
+    zip_uint64_t pos_ = 0;
+    zip_error_t error_;
 };
 
 struct ZipCloser {
@@ -208,24 +280,12 @@ Result<std::string> extract_runtime(const std::string& home, const std::string& 
     int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(os_error_text(errno));
     auto rawNames = install_detail::central_directory_names(fd);
-    // The archive is read through a mapping: the reader then copies from memory instead of
-    // issuing small reads. Pages are read in as the reader goes, not all at once.
-    Mapping map(fd);
-    std::unique_ptr<zip_t, ZipCloser> za;
     zip_error_t zerr;
     zip_error_init(&zerr);
-    if (map.data) {
-        ::close(fd);
-        zip_source_t* src = zip_source_buffer_create(map.data, map.size, 0, &zerr);
-        if (src) {
-            za.reset(zip_open_from_source(src, ZIP_RDONLY, &zerr));
-            if (!za) zip_source_free(src);
-        }
-    } else {
-        int code = 0;
-        za.reset(zip_fdopen(fd, ZIP_RDONLY, &code));
-        if (!za) ::close(fd);
-        zip_error_init_with_code(&zerr, code);
+    std::unique_ptr<zip_t, ZipCloser> za;
+    if (zip_source_t* src = ArchiveSource::create(fd, &zerr)) {
+        za.reset(zip_open_from_source(src, ZIP_RDONLY, &zerr));
+        if (!za) zip_source_free(src);
     }
     if (!za) {
         std::string text = zip_error_strerror(&zerr);
