@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "account/commands.h"
+#include "install/installer.h"
 #include "renders/renders.h"
 #include "selfupdate/selfupdate.h"
 
@@ -11,6 +12,7 @@ Status install_all_commands(CommandRouter& router) {
     const std::initializer_list<Status (*)(CommandRouter&)> installers = {
         &install_core_commands,
         &install_account_commands,
+        &install_client_commands,
         &install_render_commands,
         &install_selfupdate_commands,
     };
