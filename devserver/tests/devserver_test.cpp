@@ -94,6 +94,20 @@ TEST_F(DevServerTest, LauncherConfigGivesLoopbackRedirectAndBrowserRedirect) {
     EXPECT_EQ(get("/api/launcher/config").js()["redirect_uri"], base + "/");
 }
 
+TEST_F(DevServerTest, BrowserModeServesThePageBesideTheApi) {
+    std::filesystem::create_directories(dir + "/web/assets");
+    std::ofstream(dir + "/web/index.html") << "<!doctype html><title>Tarn-Wick</title>";
+    std::ofstream(dir + "/web/assets/app.js") << "console.log(1)";
+    opts.web = dir + "/web";
+    start();
+    Reply page = get("/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "<!doctype html><title>Tarn-Wick</title>");
+    EXPECT_TRUE(get("/assets/app.js").header("Content-Type").starts_with("text/javascript"));
+    EXPECT_EQ(get("/api/launcher/status").js()["players"], 137);
+    EXPECT_EQ(get("/assets/../../secret").status, 404) << "nothing outside the page folder";
+}
+
 // --- Discord stand-in -----------------------------------------------------------------------
 
 struct Pkce {
