@@ -87,31 +87,41 @@ void AccountStore::load() {
     std::ifstream in(opts_.state_file);
     if (!in) return;
     json j = json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        std::fprintf(stderr, "devserver: %s is not valid JSON; starting with no accounts\n", opts_.state_file.c_str());
-        return;
+    in.close();
+    try {
+        if (j.is_discarded() || !j.is_object()) throw std::runtime_error("not a JSON object");
+        next_id_ = j.value("next_id", int64_t(1001));
+        for (const auto& a : j.value("accounts", json::array())) {
+            Account acc;
+            acc.id = a.value("id", int64_t(0));
+            acc.username = a.value("username", "");
+            acc.type = a.value("type", "tarnwick");
+            acc.discord_id = a.value("discord_id", "");
+            acc.avatar_url = a.value("avatar_url", "");
+            acc.password_hash = a.value("password_hash", "");
+            acc.recovery_hashes = a.value("recovery_hashes", std::vector<std::string>{});
+            acc.twofa = a.value("twofa", false);
+            acc.totp_secret = a.value("totp_secret", "");
+            acc.pending_secret = a.value("pending_secret", "");
+            acc.last_totp_step = a.value("last_totp_step", int64_t(-1));
+            acc.backup_hashes = a.value("backup_hashes", std::vector<std::string>{});
+            for (const auto& d : a.value("devices", json::array()))
+                acc.devices.push_back({d.value("token_hash", ""), d.value("label", ""), d.value("expires_ms", int64_t(0))});
+            if (acc.id > 0) accounts_[acc.id] = std::move(acc);
+        }
+        for (const auto& s : j.value("sessions", json::array()))
+            sessions_[s.value("hash", "")] = {s.value("account_id", int64_t(0)), s.value("created_ms", int64_t(0))};
+    } catch (const std::exception& e) {
+        // Kept aside rather than overwritten by the next change.
+        accounts_.clear();
+        sessions_.clear();
+        next_id_ = 1001;
+        std::string aside = opts_.state_file + ".broken-" + std::to_string(opts_.now_ms());
+        std::error_code ec;
+        std::filesystem::rename(opts_.state_file, aside, ec);
+        std::fprintf(stderr, "devserver: %s is unreadable (%s); moved to %s, starting with no accounts\n",
+                     opts_.state_file.c_str(), e.what(), aside.c_str());
     }
-    next_id_ = j.value("next_id", int64_t(1001));
-    for (const auto& a : j.value("accounts", json::array())) {
-        Account acc;
-        acc.id = a.value("id", int64_t(0));
-        acc.username = a.value("username", "");
-        acc.type = a.value("type", "tarnwick");
-        acc.discord_id = a.value("discord_id", "");
-        acc.avatar_url = a.value("avatar_url", "");
-        acc.password_hash = a.value("password_hash", "");
-        acc.recovery_hashes = a.value("recovery_hashes", std::vector<std::string>{});
-        acc.twofa = a.value("twofa", false);
-        acc.totp_secret = a.value("totp_secret", "");
-        acc.pending_secret = a.value("pending_secret", "");
-        acc.last_totp_step = a.value("last_totp_step", int64_t(-1));
-        acc.backup_hashes = a.value("backup_hashes", std::vector<std::string>{});
-        for (const auto& d : a.value("devices", json::array()))
-            acc.devices.push_back({d.value("token_hash", ""), d.value("label", ""), d.value("expires_ms", int64_t(0))});
-        if (acc.id > 0) accounts_[acc.id] = std::move(acc);
-    }
-    for (const auto& s : j.value("sessions", json::array()))
-        sessions_[s.value("hash", "")] = {s.value("account_id", int64_t(0)), s.value("created_ms", int64_t(0))};
 }
 
 void AccountStore::save() const {

@@ -84,6 +84,11 @@ void PageApi::reset() {
     channels_.clear();
 }
 
+void PageApi::set_status(ojson status) {
+    std::lock_guard lock(mu_);
+    status_override_ = std::move(status);
+}
+
 PageApi::Wallet& PageApi::wallet(const AccountView& a) {
     auto it = wallets_.find(a.id);
     if (it != wallets_.end()) return it->second;
@@ -156,7 +161,11 @@ void PageApi::install_public(Routes& routes) {
     auto fixed = [this](const char* path, const char* file) {
         return std::pair{path, file};
     };
-    for (auto [path, file] : {fixed("/launcher/status", "status"), fixed("/launcher/news", "news"),
+    routes.get("/launcher/status", [this](const Request&, Response& res) {
+        std::lock_guard lock(mu_);
+        reply_json(res, status_override_.is_null() ? sample("status") : status_override_);
+    });
+    for (auto [path, file] : {fixed("/launcher/news", "news"),
                               fixed("/launcher/featured", "featured"), fixed("/launcher/v2/home", "home"),
                               fixed("/launcher/v2/ui", "ui"), fixed("/launcher/v2/store", "store"),
                               fixed("/launcher/v2/token-packs", "token-packs"), fixed("/launcher/v2/bonds", "bonds"),

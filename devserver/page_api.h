@@ -26,6 +26,8 @@ public:
     [[nodiscard]] tw::Status load();
     void install(Routes& routes);
     void reset();  // forgets the per-account and chat state
+    // Replaces the world status answer (a restart, a full world); null goes back to the sample.
+    void set_status(nlohmann::ordered_json status);
 
 private:
     using ojson = nlohmann::ordered_json;
@@ -74,6 +76,7 @@ private:
     std::map<std::string, Checkout> checkouts_;
     std::map<std::string, std::vector<Line>> channels_;  // key: channel name in lower case
     int64_t next_line_id_ = 1;
+    ojson status_override_;
 };
 
 }  // namespace devserver

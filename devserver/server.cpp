@@ -192,6 +192,16 @@ void DevServer::Impl::install_test_routes(Routes& routes) {
         switches.clear_missing();
         reply_json(res, {{"missing", nlohmann::json::array()}});
     });
+    routes.post("/__test/status", [this](const Request& req, Response& res) {
+        auto body = json_body(req, res);
+        if (!body) return;
+        page->set_status(nlohmann::ordered_json(*body));
+        reply_json(res, {{"ok", true}});
+    });
+    routes.del("/__test/status", [this](const Request&, Response& res) {
+        page->set_status(nullptr);
+        reply_json(res, {{"ok", true}});
+    });
     routes.post("/__test/reset-page", [this](const Request&, Response& res) {
         page->reset();
         reply_json(res, {{"ok", true}});
@@ -217,10 +227,9 @@ void DevServer::stop() {
     if (!impl_) return;
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
-    {
-        std::lock_guard lock(impl_->stop_mu);
-        impl_->stopped = true;
-    }
+    // Notified under the lock: the waiter may destroy this object as soon as it wakes.
+    std::lock_guard lock(impl_->stop_mu);
+    impl_->stopped = true;
     impl_->stop_cv.notify_all();
 }
 

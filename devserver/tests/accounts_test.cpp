@@ -115,6 +115,25 @@ TEST_F(AccountsTest, StateSurvivesRestartWithoutSecretsInTheClear) {
               std::filesystem::perms::none);
 }
 
+TEST_F(AccountsTest, BrokenStateFileIsKeptAside) {
+    for (const char* broken : {"{\"accounts\": [", "{\"accounts\": [{\"id\": \"not a number\"}]}"}) {
+        std::filesystem::remove_all(opts.data);
+        std::filesystem::create_directories(opts.data);
+        std::ofstream(opts.data + "/accounts.json") << broken;
+        start();
+        register_account("Fresh");
+        int kept = 0;
+        for (const auto& e : std::filesystem::directory_iterator(opts.data))
+            if (e.path().filename().string().starts_with("accounts.json.broken-")) {
+                std::ifstream in(e.path());
+                EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), broken);
+                ++kept;
+            }
+        EXPECT_EQ(kept, 1) << broken;
+        server.reset();
+    }
+}
+
 TEST_F(AccountsTest, TwoFactorWithTotpAndDeviceTrust) {
     start();
     std::string session = register_account("Guarded", "guarded-pass");

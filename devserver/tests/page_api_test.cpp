@@ -94,6 +94,13 @@ TEST_F(PageApiTest, EveryEndpointCanBeSwitchedMissing) {
     }
 }
 
+TEST_F(PageApiTest, WorldStatusCanBeOverridden) {
+    ASSERT_EQ(post("/__test/status", {{"players", 0}, {"updating", true}, {"reboot_seconds", 30}}).status, 200);
+    EXPECT_EQ(get("/launcher/status").js()["reboot_seconds"], 30);
+    ASSERT_EQ(call("DELETE", "/__test/status").status, 200);
+    EXPECT_EQ(get("/launcher/status").js()["players"], 137);
+}
+
 TEST_F(PageApiTest, BuyingWithTokensSpendsTheBalance) {
     now = 1'797'000'000'000;  // 2026-12-12: after the sample offer that ends on 1 December
     auto buy = [&](json body) { return post("/auth/v2/store/buy", body, token); };
