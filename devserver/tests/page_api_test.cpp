@@ -164,7 +164,8 @@ TEST_F(PageApiTest, PersonalShopRevealBuyAndReroll) {
     EXPECT_EQ(reroll.js()["tokens"], 2500 - 270 - 150);
     EXPECT_EQ(get("/auth/v2/my-shop/reroll", token).js()["used"], true);
     EXPECT_EQ(post("/auth/v2/my-shop/reroll", json::object(), token).status, 409);
-    for (const auto& c : get("/auth/v2/my-shop", token).js()["cards"]) EXPECT_EQ(c["revealed"], false);
+    json after = get("/auth/v2/my-shop", token).js();
+    for (const auto& c : after["cards"]) EXPECT_EQ(c["revealed"], false);
 }
 
 TEST_F(PageApiTest, FriendsChatRelaysLines) {
