@@ -1,0 +1,32 @@
+// What an operation gives back to its route: a status and a JSON body. Errors are
+// {"error": text}, the shape the launcher and the page show to the player unchanged.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace devserver {
+
+struct Answer {
+    int status = 200;
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+};
+
+inline Answer answer_ok(nlohmann::ordered_json body) { return Answer{200, std::move(body)}; }
+inline Answer answer_error(int status, const std::string& text) {
+    return Answer{status, nlohmann::ordered_json{{"error", text}}};
+}
+
+// A member as text; "" when absent or not a string.
+inline std::string str_member(const nlohmann::json& obj, const char* key) {
+    auto it = obj.find(key);
+    return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+inline bool bool_member(const nlohmann::json& obj, const char* key) {
+    auto it = obj.find(key);
+    return it != obj.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace devserver

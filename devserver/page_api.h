@@ -1,0 +1,82 @@
+// The page's endpoints, answered from the shared sample data (sampledata/), with a little
+// state where the page writes: the token balance and purchases, the creator code, the
+// personal shop, checkouts and the friends chat. Kept in memory: a restart starts afresh.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.h"
+#include "devserver/accounts.h"
+#include "devserver/devserver.h"
+#include "devserver/http_util.h"
+
+namespace devserver {
+
+class PageApi {
+public:
+    PageApi(const DevServerOptions& opts, std::function<std::string()> base, AccountStore& accounts);
+
+    // Reads every sample file; a missing or broken one stops the start with its name.
+    [[nodiscard]] tw::Status load();
+    void install(Routes& routes);
+    void reset();  // forgets the per-account and chat state
+    // Replaces the world status answer (a restart, a full world); null goes back to the sample.
+    void set_status(nlohmann::ordered_json status);
+
+private:
+    using ojson = nlohmann::ordered_json;
+    struct Wallet {
+        int64_t tokens = 0;
+        int64_t paid = 0;
+        bool creator_claimed = false;
+        ojson shop_cards;
+        bool reroll_used = false;
+    };
+    struct Checkout {
+        int64_t account_id = 0;
+        int64_t tokens = 0;  // credited when it is claimed
+        int polls = 0;
+    };
+    struct Line {
+        int64_t id;
+        ojson json;
+    };
+
+    const ojson& sample(const std::string& name) const;
+    // All with mu_ held.
+    Wallet& wallet(const AccountView& a);
+    ojson characters(const AccountView& a) const;
+    bool owns_character(const AccountView& a, int64_t account_id) const;
+    std::string character_name(const AccountView& a, int64_t account_id) const;
+    std::vector<Line>& channel(const std::string& name);
+    bool spend(Wallet& w, int64_t amount);
+    ojson balance(const Wallet& w) const { return {{"tokens", w.tokens}, {"paid_tokens", w.paid}}; }
+
+    void install_public(Routes& routes);
+    void install_account(Routes& routes);
+    void install_purchases(Routes& routes);
+    void install_chat(Routes& routes);
+    void install_pictures(Routes& routes);
+    Answer start_checkout(const AccountView& a, int64_t tokens, const std::string& label);
+
+    const DevServerOptions& opts_;
+    std::function<std::string()> base_;
+    AccountStore& accounts_;
+    std::map<std::string, ojson> samples_;  // file stem -> content; read-only after load()
+
+    // Guards everything below; held for a lookup or a change, never while answering.
+    std::mutex mu_;
+    std::map<int64_t, Wallet> wallets_;
+    std::map<std::string, Checkout> checkouts_;
+    std::map<std::string, std::vector<Line>> channels_;  // key: channel name in lower case
+    int64_t next_line_id_ = 1;
+    ojson status_override_;
+};
+
+}  // namespace devserver
