@@ -200,7 +200,7 @@ describe('client update', () => {
 
   test('the answer replaces the client state; the status says up to date or the message', async () => {
     const behind = client({ upToDate: false, message: 'Couldn’t reach the update server. timeout', offline: true });
-    let answer = CLIENT_OK;
+    let answer: ClientState = CLIENT_OK;
     const { page } = setup({ client_update: () => answer });
     await page.updateClient();
     expect(page.state.status).toBe('Client up to date');
