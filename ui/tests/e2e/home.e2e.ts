@@ -51,7 +51,6 @@ async function inMock(hash = ''): Promise<Tab> {
   return tab;
 }
 
-const button = (tab: Tab, name: string) => tab.getByRole('button', { name, exact: true });
 const playBtn = (tab: Tab) => tab.locator('.play-btn');
 const statusLine = (tab: Tab) => tab.getByRole('status', { name: 'Play status' });
 const line = async (tab: Tab) => [await statusLine(tab).textContent(), await statusLine(tab).getAttribute('class')];

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, test } from 'vitest';
 import { launcherHost } from '../../src/host/launcherHost';
 import type { ClientState } from '../../src/host/commands';
+import type { PageHost } from '../../src/host/pageHost';
 import { Page, MOCK_DOWNLOAD, type MockKit } from '../../src/state/page';
 import { initialState, type PageState } from '../../src/state/store';
 import { BUILTIN_NAV } from '../../src/util/routes';
@@ -217,4 +218,15 @@ test('a channel change saves the whole record and refreshes the client state; ot
   await settle();
   expect(bridge.names()).toEqual(['settings_set', 'settings_set', 'client_state']);
   expect(bridge.calls[1].args.settings).toEqual({ graphics: 'hd', memoryMb: 3072, channel: 'beta', closeOnPlay: false, look: 'vale' });
+});
+
+test('browser mode: Play opens the web client with the look in a reserved tab', () => {
+  const opened: (string | null)[] = [];
+  const host = { kind: 'browser', reserveTab: () => (url: string | null) => void opened.push(url) } as unknown as PageHost;
+  const page = new Page({ host, timers: new ManualTimers(), setHash: () => undefined, getHash: () => '' });
+  expect(page.inLauncher).toBe(false);
+  page.store.merge({ info: { ...APP_INFO }, settings: { ...page.state.settings, look: '634' } });
+  page.openWebClient();
+  expect(opened).toEqual(['https://play.example/?look=634&from=launcher']);
+  expect(page.state.status).toBe('The game opened in a new tab.');
 });
