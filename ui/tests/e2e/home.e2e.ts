@@ -234,6 +234,7 @@ describe('settings inside the launcher', () => {
       'Client feedhttp://127.0.0.1:9/updates/version.properties',
     ]);
     expect(await launcher.locator('.error').textContent()).toBe("Couldn't check for launcher updates.");
+    await launcher.scrollIntoViewIfNeeded();
     await shot(tab, 'settings-launcher');
     await launcher.getByRole('button', { name: 'Check now' }).click();
     await expect.poll(() => count(tab, 'launcher_update_check')).toBe(2);
@@ -287,7 +288,7 @@ describe('mock mode', () => {
   test('settings: two-factor on with real codes, remembered, forgotten, off with a backup code; link code', async () => {
     const tab = await inMock('#/settings');
     for (const name of ['Game', 'Account', 'Client', 'Launcher'])
-      await tab.getByRole('region', { name, exact: true }).screenshot({ path: `${import.meta.dirname}/shots/settings-${name.toLowerCase()}.png` });
+      await tab.getByRole('region', { name, exact: true }).screenshot({ path: `${import.meta.dirname}/shots/settings-mock-${name.toLowerCase()}.png` });
     const account = tab.getByRole('region', { name: 'Account' });
     expect(await account.locator('.row').allTextContents()).toEqual(['Signed in asWren of Tarn (Discord)', 'CharactersWren, Iron Wren']);
     await account.getByRole('button', { name: 'Link an existing character' }).click();
