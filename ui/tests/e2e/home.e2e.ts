@@ -198,6 +198,18 @@ describe('the Play panel inside the launcher', () => {
       await expect.poll(() => chooser(tab).count()).toBe(0);
     }
     expect(await count(tab, 'play')).toBe(0);
+
+    // A pressed button swaps its filled border image, or the press would not show.
+    const stone = tab.getByRole('button', { name: 'Play in browser' });
+    const source = () => stone.evaluate((e) => getComputedStyle(e).borderImageSource);
+    expect(await source()).toContain('/assets/ui/button-small.png');
+    await stone.hover();
+    await tab.mouse.down();
+    expect(await source()).toContain('/assets/ui/button-on.png');
+    await tab.mouse.up();
+    // Only the latin font files are preloaded; latin-ext loads when a page needs it.
+    const preloads = await tab.evaluate(() => [...document.querySelectorAll('link[rel=preload]')].map((l) => l.getAttribute('href')));
+    expect(preloads).toEqual(['/assets/fonts/pixelify-sans-latin-400-normal.woff2', '/assets/fonts/pixelify-sans-latin-700-normal.woff2']);
     await tab.close();
   });
 });
