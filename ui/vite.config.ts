@@ -24,7 +24,8 @@ const TYPES: Record<string, string> = {
 /**
  * The page's own files (ui/public: art, icons, fonts, stone textures) live at /assets/, beside the
  * bundle, because page code addresses them as "/assets/<path>". The dev server serves them there
- * and the build copies them there. The display font is preloaded in every weight it ships.
+ * and the build copies them there. The display font's latin files (both weights) are preloaded;
+ * the latin-ext ones load only when a page needs them.
  */
 function pageAssets(): Plugin {
   let outDir = '';
@@ -45,7 +46,7 @@ function pageAssets(): Plugin {
     },
     transformIndexHtml(html) {
       const fontsDir = join(publicDir, 'fonts');
-      const fonts = existsSync(fontsDir) ? readdirSync(fontsDir).filter((f) => /\.(woff2?|ttf|otf)$/.test(f)).sort() : [];
+      const fonts = existsSync(fontsDir) ? readdirSync(fontsDir).filter((f) => /-latin-\d+-normal\.(woff2?|ttf|otf)$/.test(f)).sort() : [];
       const links = fonts
         .map((f) => `<link rel="preload" href="/assets/fonts/${f}" as="font" type="${TYPES[extname(f)]}" crossorigin />`)
         .join('\n    ');

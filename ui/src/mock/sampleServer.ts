@@ -22,6 +22,10 @@ import myShop from '@sampledata/auth-v2-my-shop.json';
 import signInAnswer from '@sampledata/auth-account-sign-in.json';
 import registerAnswer from '@sampledata/auth-account-register.json';
 import recoverAnswer from '@sampledata/auth-account-recover.json';
+import linkCode from '@sampledata/auth-link-code.json';
+import twoFactorSetup from '@sampledata/auth-v2-2fa-setup.json';
+import twoFactorConfirm from '@sampledata/auth-v2-2fa-confirm.json';
+import { totpMatches } from './totp';
 
 /** Sign-in rules of the sample server, for trying every path of the sign-in screen. */
 export const SAMPLE_RULES = {
@@ -61,6 +65,8 @@ export class SampleBackend implements SampleServer {
   private paidTokens = wallet.paid_tokens;
   private account: Record<string, unknown> = clone(profiles.discord);
   private creatorAsked = false;
+  /** Two-factor of the signed-in sample account: off at start, the secret of the sample file. */
+  private twoFactor = { enabled: false, pending: false, backupLeft: [] as string[], devices: new Set<string>(), issued: 0 };
   private delay: number;
   private sleep: (ms: number) => Promise<void>;
 
@@ -77,7 +83,7 @@ export class SampleBackend implements SampleServer {
         ? 300 + Math.floor(Math.random() * 100)
         : this.delay;
     await this.sleep(wait);
-    const [code, answer] = this.answer(method, bare, body ? JSON.parse(body) : {});
+    const [code, answer] = await this.answer(method, bare, body ? JSON.parse(body) : {});
     return { status: code, body: JSON.stringify(answer) };
   }
 
@@ -91,10 +97,13 @@ export class SampleBackend implements SampleServer {
     return value;
   }
 
-  private answer(method: string, path: string, body: any): [number, unknown] {
+  private async answer(method: string, path: string, body: any): Promise<[number, unknown]> {
     const key = method + ' ' + path;
     if (key in STATIC) return [200, clone(STATIC[key])];
+    if (path.startsWith('/auth/v2/2fa/')) return this.twoFactorAnswer(key, body);
     switch (key) {
+      case 'POST /auth/link-code':
+        return [200, clone(linkCode)];
       case 'GET /auth/profiles':
         return [200, { ...clone(profiles), discord: clone(this.account), tokens: this.tokens, paid_tokens: this.paidTokens }];
       case 'GET /auth/v2/wallet':
@@ -115,6 +124,53 @@ export class SampleBackend implements SampleServer {
         return this.register(body);
       case 'POST /auth/account/recover':
         return this.recover(body);
+    }
+    return [404, { error: 'Not found.' }];
+  }
+
+  /** The two-factor endpoints, with real time-based codes for the sample secret. */
+  private async twoFactorAnswer(key: string, body: any): Promise<[number, unknown]> {
+    const tf = this.twoFactor;
+    const code = String(body.code ?? '').trim();
+    const isTotp = async () => /^\d{6}$/.test(code) && (await totpMatches(twoFactorSetup.secret, code, Date.now()));
+    const notRight: [number, unknown] = [400, { error: 'that code is not right' }];
+    const trust = () => {
+      const token = 'sample-device-trust-' + ++tf.issued;
+      tf.devices.add(token);
+      return token;
+    };
+    switch (key) {
+      case 'GET /auth/v2/2fa/status':
+        return [200, { enabled: tf.enabled, backup_codes_left: tf.backupLeft.length, remembered_devices: tf.devices.size }];
+      case 'POST /auth/v2/2fa/setup':
+        if (tf.enabled) return [409, { error: 'two-factor is already on' }];
+        tf.pending = true;
+        return [200, clone(twoFactorSetup)];
+      case 'POST /auth/v2/2fa/confirm':
+        if (!tf.pending) return [400, { error: 'start the setup first' }];
+        if (!(await isTotp())) return notRight;
+        Object.assign(tf, { enabled: true, pending: false, backupLeft: [...twoFactorConfirm.backup_codes] });
+        return [200, { backup_codes: clone(twoFactorConfirm.backup_codes), device_trust: body.remember ? trust() : null }];
+      case 'POST /auth/v2/2fa/remember':
+        if (!tf.enabled) return [400, { error: 'two-factor is off' }];
+        if (!(await isTotp())) return notRight;
+        return [200, { device_trust: trust() }];
+      case 'POST /auth/v2/2fa/device':
+        return [200, { trusted: tf.enabled && tf.devices.has(String(body.device_trust ?? '')) }];
+      case 'POST /auth/v2/2fa/forget-devices': {
+        const forgotten = tf.devices.size;
+        tf.devices.clear();
+        return [200, { forgotten }];
+      }
+      case 'POST /auth/v2/2fa/disable': {
+        if (!tf.enabled) return [400, { error: 'two-factor is off' }];
+        const backup = tf.backupLeft.indexOf(code.toLowerCase());
+        if (backup >= 0) tf.backupLeft.splice(backup, 1);
+        else if (!(await isTotp())) return notRight;
+        Object.assign(tf, { enabled: false, backupLeft: [] });
+        tf.devices.clear();
+        return [200, {}];
+      }
     }
     return [404, { error: 'Not found.' }];
   }

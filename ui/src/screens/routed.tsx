@@ -2,6 +2,8 @@
 import { usePageState } from '../frame/context';
 import { Header, WorldStatus } from '../frame/parts';
 import { screenOf, type Screen } from '../util/routes';
+import { HomeScreen } from './Home';
+import { SettingsScreen } from './Settings';
 
 const TITLES: Record<Screen['screen'], string> = {
   home: 'Home',
@@ -35,5 +37,7 @@ export function Placeholder({ screen }: { screen: Screen }) {
 export function RoutedScreen() {
   const s = usePageState();
   const screen = screenOf(s.route);
+  if (screen.screen === 'home') return <HomeScreen />;
+  if (screen.screen === 'settings') return <SettingsScreen />;
   return <Placeholder key={screen.screen} screen={screen} />;
 }

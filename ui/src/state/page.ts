@@ -2,7 +2,7 @@
 // the long actions of the frame. Screens call its actions; every change lands in the PageStore.
 import type { PageHost } from '../host/pageHost';
 import { DEFAULT_SETTINGS } from '../host/pageHost';
-import type { Settings } from '../host/commands';
+import type { ClientState, PlayRequest, Settings } from '../host/commands';
 import { endsSession, ServerApi, type MockMode, type SampleServer } from '../api/serverApi';
 import { convertStore } from '../api/storeModel';
 import { errorText, upperFirst } from '../util/format';
@@ -33,7 +33,18 @@ export const realTimers: Timers = {
 export interface MockKit {
   server: SampleServer & { accountAuth(kind: string, body: Record<string, unknown>): Promise<unknown> };
   session: PageState['session'];
+  /** The installation as mock mode pretends it, when no core stands behind the page. */
+  client: MockClient;
 }
+
+export interface MockClient {
+  state(channel: string): ClientState;
+  /** After a simulated download: the client is current. */
+  installed(channel: string): ClientState;
+}
+
+/** The simulated download of mock mode's Play: eleven steps of a 30 MB client, 120 ms apart. */
+export const MOCK_DOWNLOAD = { file: 'dudadod-client.jar', total: 30_000_000, steps: 11, everyMs: 120, message: 'Downloading the client' };
 
 /** The mock value of the page address: "mock" alone, "1" or "true" is full; "auth" is account mock. */
 export function mockOfQuery(search: string): MockMode | null {
@@ -75,6 +86,12 @@ export function readDeviceTrust(): DeviceTrust | null {
   } catch {
     return null;
   }
+}
+
+/** The stored trust token when it belongs to this account (the two-factor panel's rule). */
+export function deviceTrustOf(accountId: string | number | null | undefined): string | null {
+  const t = readDeviceTrust();
+  return t && accountId !== null && accountId !== undefined && t.owner === String(accountId) ? t.token : null;
 }
 
 /**
@@ -149,6 +166,19 @@ export class Page {
 
   get state(): PageState {
     return this.store.state;
+  }
+
+  /**
+   * Whether the page works the installation (Play, updates, memory, channel): inside the
+   * launcher, or in mock mode, which stands in for the core.
+   */
+  get inLauncher(): boolean {
+    return this.host.kind === 'launcher' || this.mockKit !== null;
+  }
+
+  /** Mock mode in an ordinary browser has no core: the sample installation answers instead. */
+  private get mockClient(): MockClient | null {
+    return this.mockKit && this.host.kind !== 'launcher' ? this.mockKit.client : null;
   }
 
   private merge(change: Partial<PageState>) {
@@ -558,7 +588,8 @@ export class Page {
 
   async refreshClient(): Promise<void> {
     try {
-      this.merge({ client: await this.host.clientState() });
+      const mock = this.mockClient;
+      this.merge({ client: mock ? mock.state(this.state.settings.channel) : await this.host.clientState() });
     } catch (e) {
       console.error('client state failed', e);
     }
@@ -572,7 +603,12 @@ export class Page {
     }
     this.merge({ busy: 'update', status: 'Checking for updates...' });
     try {
-      const client = await this.host.updateClient();
+      const mock = this.mockClient;
+      let client: ClientState;
+      if (mock) {
+        await this.mockDownload();
+        client = mock.installed(this.state.settings.channel);
+      } else client = await this.host.updateClient();
       this.merge({ client, status: client.upToDate ? 'Client up to date' : client.message });
     } catch (e) {
       this.merge({ status: 'Update failed: ' + errorText(e) });
@@ -604,11 +640,73 @@ export class Page {
     }
   }
 
+  /** Merges, stores and saves; a failed save is the core's concern and the new values stay. */
   async saveSettings(change: Partial<Settings>): Promise<void> {
     const settings = { ...this.state.settings, ...change };
     this.merge({ settings });
-    await this.host.saveSettings(settings);
+    try {
+      await this.host.saveSettings(settings);
+    } catch (e) {
+      console.error('saving the settings failed', e);
+    }
     if ('channel' in change) void this.refreshClient();
+  }
+
+  /** Play from the visuals chooser: save the choice, wait for the save, then play. */
+  async playWith(look: Settings['look'], hd: boolean): Promise<void> {
+    if (this.state.busy) return;
+    await this.saveSettings({ look, graphics: hd ? 'hd' : 'classic' });
+    await this.play();
+  }
+
+  async play(): Promise<void> {
+    if (this.state.busy) return;
+    const s = this.state;
+    const displayName = s.account?.username || s.session.username || 'Tarn-Wick';
+    this.merge({ busy: 'play', status: 'Starting...' });
+    try {
+      if (this.mockKit) {
+        await this.mockDownload();
+        if (this.mockClient) this.mockClient.installed(this.state.settings.channel);
+        this.merge({ status: 'Started (mock).' });
+      } else {
+        const req: PlayRequest = { displayName, passwordLogin: false };
+        const trust = deviceTrustForPlay(s.account?.id);
+        if (trust) req.deviceTrust = trust;
+        await this.host.play(req);
+        this.merge({ status: 'Started.' });
+        if (this.state.settings.closeOnPlay) this.host.window?.minimize();
+      }
+    } catch (e) {
+      this.merge({ status: errorText(e) });
+    } finally {
+      this.merge({ busy: null, progress: null });
+      void this.refreshClient();
+    }
+  }
+
+  /** Browser mode's Play: the web client in a new tab, with the chosen look. */
+  openWebClient(): void {
+    const open = this.host.reserveTab();
+    const base = this.state.info?.webClientUrl ?? '';
+    try {
+      const url = new URL(base, window.location.href);
+      url.searchParams.set('look', this.state.settings.look);
+      url.searchParams.set('from', 'launcher');
+      open(url.toString());
+      this.merge({ status: this.text('play.web_started') });
+    } catch (e) {
+      open(null);
+      this.merge({ status: errorText(e) });
+    }
+  }
+
+  private async mockDownload(): Promise<void> {
+    const { file, total, steps, everyMs, message } = MOCK_DOWNLOAD;
+    for (let i = 0; i < steps; i++) {
+      if (i > 0) await new Promise((r) => this.timers.setTimeout(() => r(null), everyMs));
+      this.merge({ progress: { task: 'client', phase: 'download', file, done: (total * i) / (steps - 1), total, message } });
+    }
   }
 }
 

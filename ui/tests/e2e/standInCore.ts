@@ -14,6 +14,8 @@ export interface CoreSetup {
   hang?: string[];
   /** Commands that fail with this text. */
   fail?: Record<string, string>;
+  /** The client state per channel, following the saved settings (instead of `client`). */
+  clientByChannel?: Record<string, Record<string, unknown>>;
 }
 
 export async function injectCore(tab: Tab, setup: CoreSetup): Promise<void> {
@@ -22,6 +24,7 @@ export async function injectCore(tab: Tab, setup: CoreSetup): Promise<void> {
     const windowOps: string[] = [];
     const listeners: Record<string, Set<(m: { event: string; payload: unknown }) => void>> = {};
     let session = cfg.session;
+    let settings: any = { graphics: 'hd', memoryMb: 2048, channel: 'stable', closeOnPlay: false, look: 'vale', memoryRaised: true };
     const answer = (name: string, args: any): unknown => {
       switch (name) {
         case 'app_info':
@@ -38,7 +41,10 @@ export async function injectCore(tab: Tab, setup: CoreSetup): Promise<void> {
         case 'session_get':
           return session;
         case 'settings_get':
-          return { graphics: 'hd', memoryMb: 2048, channel: 'stable', closeOnPlay: false, look: 'vale', memoryRaised: true };
+          return settings;
+        case 'settings_set':
+          settings = { ...args.settings, memoryRaised: true };
+          return null;
         case 'api_request': {
           const r = cfg.routes[args.method + ' ' + args.path.split('?')[0]] ?? [404, '<html>Not Found</html>'];
           if (r[0] === 401) session = { ...session, signedIn: false };
@@ -46,7 +52,7 @@ export async function injectCore(tab: Tab, setup: CoreSetup): Promise<void> {
         }
         case 'client_state':
         case 'client_update':
-          return cfg.client;
+          return cfg.clientByChannel?.[settings.channel] ?? cfg.client;
         case 'launcher_update_check':
           return cfg.update;
         case 'sign_out':
@@ -59,6 +65,9 @@ export async function injectCore(tab: Tab, setup: CoreSetup): Promise<void> {
     (window as any).__core = {
       calls,
       windowOps,
+      setRoute(key: string, answer: [number, unknown]) {
+        cfg.routes[key] = answer;
+      },
       emit(event: string, payload: unknown) {
         for (const l of listeners[event] ?? []) l({ event, payload });
       },
@@ -90,6 +99,9 @@ export const calls = (tab: Tab) => tab.evaluate(() => (window as any).__core.cal
 export const windowOps = (tab: Tab) => tab.evaluate(() => (window as any).__core.windowOps as string[]);
 export const emit = (tab: Tab, event: string, payload: unknown) =>
   tab.evaluate(([e, p]) => (window as any).__core.emit(e, p), [event, payload] as const);
+
+export const setRoute = (tab: Tab, key: string, answer: [number, unknown]) =>
+  tab.evaluate(([k, a]) => (window as any).__core.setRoute(k, a), [key, answer] as const);
 
 export const PROFILES = {
   discord: { id: 7, username: 'Wren', avatar_url: null, type: 'tarnwick' },

@@ -1,0 +1,180 @@
+// The home screen's frame: the header with the world status, the wide content column (filled by
+// the home content later) and the narrow column with the Play panel.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { usePage, usePageState } from '../frame/context';
+import { Header, ProgressBar, WorldStatus } from '../frame/parts';
+import { assetUrl } from '../util/assets';
+import { LOOKS, playButton, progressBar, showUpdateNow, statusLine, type Look } from './playModel';
+
+export function HomeScreen() {
+  return (
+    <section class="screen" data-screen="home">
+      <Header>
+        <WorldStatus />
+      </Header>
+      <div class="home">
+        <div class="home-content">
+          <p class="muted">News, events and the store's picks arrive here soon.</p>
+        </div>
+        <aside class="home-side">
+          <PlayPanel />
+        </aside>
+      </div>
+    </section>
+  );
+}
+
+export function PlayPanel() {
+  const page = usePage();
+  const s = usePageState();
+  const [choosing, setChoosing] = useState(false);
+  const inLauncher = page.inLauncher;
+  const text = page.text.bind(page);
+  const button = playButton(s, inLauncher, text);
+  const line = inLauncher ? statusLine(s, text) : s.status ? { text: s.status, tone: 'yellow' as const } : null;
+  const bar = inLauncher ? progressBar(s) : null;
+  const webClient = s.info?.webClientUrl;
+  return (
+    <div class="play-panel frame-box">
+      <button
+        type="button"
+        class="btn green play-btn"
+        disabled={button.disabled}
+        onClick={() => (inLauncher ? setChoosing(true) : page.openWebClient())}
+      >
+        {button.label}
+      </button>
+      {inLauncher ? (
+        <button type="button" class="btn stone wide" disabled={!webClient} onClick={() => webClient && void page.openUrl(webClient)}>
+          {page.text('play.browser')}
+        </button>
+      ) : (
+        <p class="small muted play-web">
+          {page.text('play.web_line')}{' '}
+          {s.info?.downloadUrl && (
+            <button type="button" class="link" onClick={() => void page.openUrl(s.info!.downloadUrl!)}>
+              {page.text('play.download')}
+            </button>
+          )}
+        </p>
+      )}
+      {bar && <ProgressBar done={bar.done} total={bar.total} label={bar.label} />}
+      <div class="play-foot">
+        <span class={'play-status tone-' + (line?.tone ?? 'muted')} role="status" aria-label="Play status">
+          {line?.text ?? ''}
+        </span>
+        {showUpdateNow(s, inLauncher) && (
+          <button type="button" class="link small" onClick={() => void page.updateClient()}>
+            Update now
+          </button>
+        )}
+      </div>
+      {choosing && (
+        <VisualsChooser
+          onClose={() => setChoosing(false)}
+          onPlay={(look, hd) => {
+            setChoosing(false);
+            void page.playWith(look, hd);
+          }}
+        />
+      )}
+    </div>
+  );
+}
+
+export function VisualsChooser({ onClose, onPlay }: { onClose: () => void; onPlay: (look: Look['look'], hd: boolean) => void }) {
+  const s = usePageState();
+  const [look, setLook] = useState<Look['look']>(s.settings.look === '634' ? '634' : 'vale');
+  const [hd, setHd] = useState(s.settings.graphics === 'hd');
+  const box = useRef<HTMLDivElement>(null);
+  // Latest choice for the key handler, which is registered once.
+  const choice = useRef({ look, hd });
+  choice.current = { look, hd };
+
+  useEffect(() => {
+    box.current?.querySelector<HTMLElement>('[aria-checked="true"]')?.focus();
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        onClose();
+      } else if (e.key === 'Enter') {
+        const t = e.target as HTMLElement | null;
+        if (t?.closest('button, input')) return;
+        e.preventDefault();
+        onPlay(choice.current.look, choice.current.hd);
+      }
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, []);
+
+  return (
+    <div class="backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+      <div ref={box} class="dialog chooser frame-box" role="dialog" aria-modal="true" aria-labelledby="chooser-title">
+        <div class="chooser-head">
+          <h2 id="chooser-title">Choose your visuals</h2>
+          <button type="button" class="chooser-close" aria-label="Close" onClick={onClose}>
+            ×
+          </button>
+        </div>
+        <div
+          class="looks"
+          role="radiogroup"
+          aria-label="Visuals"
+          onKeyDown={(e) => {
+            if (!['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown'].includes(e.key)) return;
+            e.preventDefault();
+            const at = LOOKS.findIndex((l) => l.look === look);
+            const next = LOOKS[(at + (e.key === 'ArrowLeft' || e.key === 'ArrowUp' ? LOOKS.length - 1 : 1)) % LOOKS.length];
+            setLook(next.look);
+            box.current?.querySelector<HTMLElement>('[data-look="' + next.look + '"]')?.focus();
+          }}
+        >
+          {LOOKS.map((l) => {
+            const on = l.look === look;
+            return (
+              <div
+                key={l.look}
+                data-look={l.look}
+                class={'look-card' + (on ? ' on' : '')}
+                role="radio"
+                aria-checked={on}
+                tabIndex={on ? 0 : -1}
+                onClick={() => setLook(l.look)}
+                onDblClick={() => {
+                  setLook(l.look);
+                  onPlay(l.look, hd);
+                }}
+              >
+                <span class="look-pic">
+                  <img src={assetUrl(hd ? l.hd : l.ld)} alt="" width={320} height={180} />
+                  {l.beta && <span class="badge">Beta</span>}
+                  {on && (
+                    <span class="tick" aria-hidden="true">
+                      ✓
+                    </span>
+                  )}
+                </span>
+                <b class="look-title">{l.title}</b>
+                <span class="look-line">{l.line}</span>
+              </div>
+            );
+          })}
+        </div>
+        <div class="chooser-foot">
+          <label class="check" title="Lumen HD on. Turn it off on older machines.">
+            <input type="checkbox" checked={hd} onChange={(e) => setHd((e.target as HTMLInputElement).checked)} />
+            High detail
+          </label>
+          <span class="header-space" />
+          <button type="button" class="btn stone" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="button" class="btn green" onClick={() => onPlay(look, hd)}>
+            Play
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,203 @@
+// The settings screen: game settings (saved at once), the account, two-factor, the client
+// installation and the launcher itself.
+import { usePage, usePageState } from '../frame/context';
+import { Header } from '../frame/parts';
+import { errorText, plainName } from '../util/format';
+import { LOOKS, MEMORY_CHOICES, memoryLabel } from './playModel';
+import { Panel, Row } from './rows';
+import { TwoFactorPanel } from './TwoFactor';
+
+export function SettingsScreen() {
+  const page = usePage();
+  return (
+    <section class="screen" data-screen="settings">
+      <Header>
+        <h1 class="page-title">Settings</h1>
+      </Header>
+      <div class="settings">
+        <GamePanel />
+        <AccountPanel />
+        <TwoFactorPanel />
+        {page.inLauncher && <ClientPanel />}
+        <LauncherPanel />
+      </div>
+    </section>
+  );
+}
+
+function GamePanel() {
+  const page = usePage();
+  const s = usePageState();
+  const set = s.settings;
+  const value = (e: Event) => (e.target as HTMLSelectElement).value;
+  return (
+    <Panel title="Game">
+      <Row
+        label="Visuals"
+        hint="Play Now asks every time and remembers your choice here. 2011 Visuals is the 634 HD look, in the same world."
+      >
+        <select class="field" aria-label="Visuals" value={set.look} onChange={(e) => void page.saveSettings({ look: value(e) as 'vale' | '634' })}>
+          {LOOKS.map((l) => (
+            <option key={l.look} value={l.look}>
+              {l.title + (l.beta ? ' (Beta)' : '')}
+            </option>
+          ))}
+        </select>
+      </Row>
+      <Row label="High detail" hint="Lumen HD: our own build with the Tarn-Wick sky. Off: easier on older machines.">
+        <label class="check">
+          <input
+            type="checkbox"
+            aria-label="High detail"
+            checked={set.graphics === 'hd'}
+            onChange={(e) => void page.saveSettings({ graphics: (e.target as HTMLInputElement).checked ? 'hd' : 'classic' })}
+          />
+          {set.graphics === 'hd' ? 'On' : 'Off'}
+        </label>
+      </Row>
+      {page.inLauncher && (
+        <>
+          <Row label="Memory" hint="How much memory the game may use. More helps Lumen HD on big screens.">
+            <select
+              class="field"
+              aria-label="Memory"
+              value={String(set.memoryMb)}
+              onChange={(e) => void page.saveSettings({ memoryMb: Math.round(Number(value(e))) })}
+            >
+              {/* A stored value off the list still shows as what it is. */}
+              {!MEMORY_CHOICES.includes(set.memoryMb) && <option value={String(set.memoryMb)}>{memoryLabel(set.memoryMb)}</option>}
+              {MEMORY_CHOICES.map((mb) => (
+                <option key={mb} value={String(mb)}>
+                  {memoryLabel(mb)}
+                </option>
+              ))}
+            </select>
+          </Row>
+          <Row label="Client channel" hint="Beta gets new client builds first. They may be less stable.">
+            <select
+              class="field"
+              aria-label="Client channel"
+              value={set.channel}
+              onChange={(e) => void page.saveSettings({ channel: value(e) as 'stable' | 'beta' })}
+            >
+              <option value="stable">Stable</option>
+              <option value="beta">Beta</option>
+            </select>
+          </Row>
+          <Row label="When the game starts">
+            <select
+              class="field"
+              aria-label="When the game starts"
+              value={set.closeOnPlay ? 'minimise' : 'keep'}
+              onChange={(e) => void page.saveSettings({ closeOnPlay: value(e) === 'minimise' })}
+            >
+              <option value="keep">Keep the launcher open</option>
+              <option value="minimise">Minimise the launcher</option>
+            </select>
+          </Row>
+        </>
+      )}
+    </Panel>
+  );
+}
+
+function AccountPanel() {
+  const page = usePage();
+  const s = usePageState();
+  const name = plainName(s.account?.username ?? s.session.username ?? '') || '—';
+  const game = s.account?.type === 'tarnwick';
+  const characters = s.profiles.map((p) => plainName(p.display_name)).filter(Boolean);
+  const link = async () => {
+    const title = 'Link an existing character';
+    try {
+      const code = await page.api.linkCode();
+      page.openDialog({
+        title,
+        body: 'Log in on the character you want to link, then type this in the chat. The code works once and expires in 10 minutes.',
+        code: '::discord ' + code,
+      });
+    } catch (e) {
+      page.openDialog({ title, body: errorText(e) });
+    }
+  };
+  return (
+    <Panel title="Account">
+      <Row label="Signed in as">
+        <span class="yellow">{name}</span> <span class="muted">({game ? 'Tarn-Wick account' : 'Discord'})</span>
+      </Row>
+      <Row label="Characters">{characters.length ? characters.join(', ') : 'None yet'}</Row>
+      <div class="panel-buttons">
+        <button type="button" class="btn stone" onClick={() => void link()}>
+          Link an existing character
+        </button>
+        <button type="button" class="btn stone danger" onClick={() => void page.signOut()}>
+          Log out
+        </button>
+      </div>
+    </Panel>
+  );
+}
+
+function ClientPanel() {
+  const page = usePage();
+  const s = usePageState();
+  const c = s.client;
+  const newer = c?.remote && c.remote !== c.installed ? c.remote : null;
+  return (
+    <Panel title="Client">
+      <Row label="Installed">
+        {c?.installed ? <span class={c.upToDate ? 'green-text' : 'yellow'}>v{c.installed}</span> : 'Not installed'}
+        {newer && <span class="muted"> (latest v{newer})</span>}
+      </Row>
+      <Row label="Java runtime">{c?.runtime ? c.runtime : <span class="error">None found</span>}</Row>
+      {c?.changelog && (
+        <Row label="What's new">
+          <span class="changelog selectable">{c.changelog}</span>
+        </Row>
+      )}
+      <div class="panel-buttons">
+        <button type="button" class="btn stone" disabled={s.busy !== null || c?.running === true} onClick={() => void page.updateClient()}>
+          Check and repair
+        </button>
+      </div>
+    </Panel>
+  );
+}
+
+function LauncherPanel() {
+  const page = usePage();
+  const s = usePageState();
+  const u = s.launcherUpdate;
+  const inLauncher = page.host.kind === 'launcher';
+  return (
+    <Panel title="Launcher">
+      <Row label="Version">
+        {s.info?.version ?? ''} <span class="muted">{s.info?.platform ?? ''}</span>
+      </Row>
+      {inLauncher && (
+        <Row label="Updates">
+          {u?.available ? (
+            <button type="button" class="btn green" disabled={s.launcherUpdating !== null} onClick={() => void page.installLauncherUpdate()}>
+              Install {u.version} and restart
+            </button>
+          ) : u?.error ? (
+            <span class="error">{u.error}</span>
+          ) : (
+            <span class="green-text">Up to date</span>
+          )}{' '}
+          <button type="button" class="link" onClick={() => void page.checkLauncherUpdate(false)}>
+            Check now
+          </button>
+        </Row>
+      )}
+      <Row label="Server">
+        <span class="selectable">{s.info?.apiBase || window.location.origin}</span>
+      </Row>
+      {inLauncher && (
+        <Row label="Client feed">
+          <span class="selectable">{s.info?.manifestUrl ?? ''}</span>
+        </Row>
+      )}
+    </Panel>
+  );
+}
