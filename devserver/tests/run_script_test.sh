@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# scripts/run: the launcher gets the server's addresses, and the server is gone afterwards.
+# scripts/run (here with the headless mode, so no display is needed): the launcher gets the
+# server's addresses, and the server is gone afterwards.
 set -euo pipefail
 source_dir=$1
 build_dir=$2
@@ -7,7 +8,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 out=$(BUILD="$build_dir" TARNWICK_RUN_DATA="$tmp/data" TARNWICK_HOME="$tmp/home" \
-      "$source_dir/scripts/run" -Dtarnwick.home="$tmp/home" 2>"$tmp/err")
+      "$source_dir/scripts/run" --invoke app_info -Dtarnwick.home="$tmp/home" 2>"$tmp/err")
 base=$(sed -n 's/^run: development server at \([^ ]*\) .*/\1/p' "$tmp/err")
 [[ $base == http://127.0.0.1:* ]] || { echo "no server address in: $(cat "$tmp/err")"; exit 1; }
 grep -q "\"apiBase\":\"$base\"" <<<"$out" || { echo "launcher not pointed at $base: $out"; exit 1; }
