@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using namespace tw::test;
 using Json = nlohmann::json;
 
-struct Run {
+struct LaunchRun {
     std::vector<Json> lines;
     std::string raw;  // everything the launcher printed
     int code = -1;
@@ -43,7 +43,7 @@ struct Run {
 };
 
 // Runs the launcher with exactly `env`, at most 60 s, and collects its output lines.
-Run launcher(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+LaunchRun launcher(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     int out[2];
     EXPECT_EQ(::pipe(out), 0);
     posix_spawn_file_actions_t fa;
@@ -61,7 +61,7 @@ Run launcher(const std::vector<std::string>& args, const std::vector<std::string
     EXPECT_EQ(::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);
-    Run r;
+    LaunchRun r;
     char buf[4096];
     ssize_t n;
     while ((n = ::read(out[0], buf, sizeof buf)) > 0) r.raw.append(buf, size_t(n));
@@ -107,7 +107,7 @@ protected:
         write_text(home.path() + "/session.properties", "session=sess-1\n");
     }
 
-    Run play(const Json& req, std::vector<std::string> extraEnv = {}, std::vector<std::string> extraArgs = {},
+    LaunchRun play(const Json& req, std::vector<std::string> extraEnv = {}, std::vector<std::string> extraArgs = {},
              std::string manifest = "") {
         std::vector<std::string> args = {"--invoke", "play", Json{{"req", req}}.dump(), "--follow",
                                          "-Dtarnwick.manifest=" + (manifest.empty() ? server.url("/version.properties") : manifest),
@@ -116,7 +116,7 @@ protected:
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         std::vector<std::string> env = {"HOME=" + user.path(), "PATH=/usr/bin:/bin"};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        Run r = launcher(args, env);
+        LaunchRun r = launcher(args, env);
         EXPECT_EQ(r.raw.find(kToken), std::string::npos) << "the launch token leaked into the launcher's output";
         return r;
     }
@@ -132,7 +132,7 @@ protected:
 
 TEST_F(Play, TokenLaunchHandsOverArgumentsEnvironmentAndBridge) {
     write_text(home.path() + "/launcher-v2-settings.json", R"({"memoryMb":3072,"look":"634","graphics":"hd"})");
-    Run r = play({{"displayName", "Ada"}, {"deviceTrust", "dt-9"}}, {"JAVA_TOOL_OPTIONS=-Dold.opt=1"},
+    LaunchRun r = play({{"displayName", "Ada"}, {"deviceTrust", "dt-9"}}, {"JAVA_TOOL_OPTIONS=-Dold.opt=1"},
                  {"-Dtarnwick.truststore=/tmp/trust store.jks", "-Dtarnwick.truststorepassword=pw"});
     ASSERT_EQ(r.code, 0) << r.raw;
     EXPECT_EQ(r.answer(), Json({{"result", nullptr}}));
@@ -148,8 +148,6 @@ TEST_F(Play, TokenLaunchHandsOverArgumentsEnvironmentAndBridge) {
     const std::string tokenLen = std::to_string(std::string(kToken).size());
     auto argv = with_prefix(text, "argv: ");
     ASSERT_FALSE(argv.empty()) << text;
-    argv.erase(argv.begin());  // the java program
-    // The JVM may add its own options from JAVA_TOOL_OPTIONS only in its banner, not in argv.
     EXPECT_EQ(argv, (std::vector<std::string>{"-Xmx3072m", "-Xss2m", "-Djna.nosys=true",
                                               "-Dtarnwick.launchtoken=<length " + tokenLen + ">",
                                               "-Dtarnwick.displayname=Ada", "-Dtarnwick.hollismode=true",
@@ -194,7 +192,7 @@ TEST_F(Play, PasswordLoginAndBlankTokenGoWithoutTokenThings) {
             bodies.clear();
             token = c.serverToken;
         }
-        Run r = play(c.req, {c.exitEnv, "HL_SESSION_ID=stale", "TARNWICK_LAUNCHER_SECRET=stale", "JAVA_TOOL_OPTIONS=-Dkeep=1"});
+        LaunchRun r = play(c.req, {c.exitEnv, "HL_SESSION_ID=stale", "TARNWICK_LAUNCHER_SECRET=stale", "JAVA_TOOL_OPTIONS=-Dkeep=1"});
         ASSERT_EQ(r.code, 0) << r.raw;
         EXPECT_EQ(r.client_exit(), c.exitCode);
         const std::string text = log();
@@ -202,7 +200,6 @@ TEST_F(Play, PasswordLoginAndBlankTokenGoWithoutTokenThings) {
         EXPECT_EQ(with_prefix(text, "demo-client: started").size(), 1u);
         auto argv = with_prefix(text, "argv: ");
         ASSERT_FALSE(argv.empty()) << text;
-        argv.erase(argv.begin());
         EXPECT_EQ(argv, (std::vector<std::string>{"-Xmx2048m", "-Xss2m", "-Djna.nosys=true", "-Dtarnwick.graphics=hd",
                                                   "-Dtarnwick.memory=2048", "-jar",
                                                   fs::absolute(home.path() + "/dudadod-client.jar").string()}));
@@ -220,17 +217,17 @@ TEST_F(Play, PasswordLoginAndBlankTokenGoWithoutTokenThings) {
 }
 
 TEST_F(Play, OfflinePlaysAnIntactClientAndRefusesADamagedOne) {
-    Run first = play({{"displayName", "Ada"}, {"passwordLogin", true}});
+    LaunchRun first = play({{"displayName", "Ada"}, {"passwordLogin", true}});
     ASSERT_EQ(first.code, 0) << first.raw;
     const std::string dead = "http://127.0.0.1:9/version.properties";
 
-    Run offline = play({{"displayName", "Ada"}, {"passwordLogin", true}}, {}, {}, dead);
+    LaunchRun offline = play({{"displayName", "Ada"}, {"passwordLogin", true}}, {}, {}, dead);
     ASSERT_EQ(offline.code, 0) << offline.raw;
     EXPECT_EQ(offline.client_exit(), 0);
     EXPECT_EQ(offline.phases(), (std::vector<std::string>{"manifest", "verify", "launch", "done"}));
 
     std::ofstream(home.path() + "/dudadod-client.jar", std::ios::app) << "x";
-    Run damaged = launcher({"--invoke", "play", R"({"req":{"displayName":"Ada","passwordLogin":true}})",
+    LaunchRun damaged = launcher({"--invoke", "play", R"({"req":{"displayName":"Ada","passwordLogin":true}})",
                             "-Dtarnwick.manifest=" + dead, "-Dtarnwick.api=" + server.url(""),
                             "-Dtarnwick.home=" + home.path(), "-Dtarnwick.java=" + std::string(JAVA_BIN)},
                            {"HOME=" + user.path(), "PATH=/usr/bin:/bin"});
@@ -239,7 +236,7 @@ TEST_F(Play, OfflinePlaysAnIntactClientAndRefusesADamagedOne) {
 }
 
 TEST_F(Play, MissingRuntimeFails) {
-    Run r = launcher({"--invoke", "play", R"({"req":{"displayName":"Ada"}})",
+    LaunchRun r = launcher({"--invoke", "play", R"({"req":{"displayName":"Ada"}})",
                       "-Dtarnwick.manifest=" + server.url("/version.properties"), "-Dtarnwick.api=" + server.url(""),
                       "-Dtarnwick.home=" + home.path(), "-Dtarnwick.java=" + home.path() + "/no-java"},
                      {"HOME=" + user.path(), "PATH=/nonexistent"});
