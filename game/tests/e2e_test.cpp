@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "install/tests/support.h"
 
@@ -42,8 +44,25 @@ struct LaunchRun {
     }
 };
 
+// The process whose command line runs exactly this jar, once it shows up.
+pid_t find_client(const std::string& jar) {
+    for (int tries = 0; tries < 400; ++tries) {
+        for (auto& e : fs::directory_iterator("/proc")) {
+            std::string name = e.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream in(e.path() / "cmdline");
+            std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (cmd.find(std::string("-jar") + '\0' + jar + '\0') != std::string::npos) return std::stoi(name);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
 // Runs the launcher with exactly `env`, at most 60 s, and collects its output lines.
-LaunchRun launcher(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// `during` runs on its own thread while the launcher does.
+LaunchRun launcher(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   std::function<void()> during = {}) {
     int out[2];
     EXPECT_EQ(::pipe(out), 0);
     posix_spawn_file_actions_t fa;
@@ -61,11 +80,14 @@ LaunchRun launcher(const std::vector<std::string>& args, const std::vector<std::
     EXPECT_EQ(::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);
+    std::thread side;
+    if (during) side = std::thread(during);
     LaunchRun r;
     char buf[4096];
     ssize_t n;
     while ((n = ::read(out[0], buf, sizeof buf)) > 0) r.raw.append(buf, size_t(n));
     ::close(out[0]);
+    if (side.joinable()) side.join();
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -108,7 +130,7 @@ protected:
     }
 
     LaunchRun play(const Json& req, std::vector<std::string> extraEnv = {}, std::vector<std::string> extraArgs = {},
-             std::string manifest = "") {
+             std::string manifest = "", std::function<void()> during = {}) {
         std::vector<std::string> args = {"--invoke", "play", Json{{"req", req}}.dump(), "--follow",
                                          "-Dtarnwick.manifest=" + (manifest.empty() ? server.url("/version.properties") : manifest),
                                          "-Dtarnwick.api=" + server.url(""), "-Dtarnwick.home=" + home.path(),
@@ -116,7 +138,7 @@ protected:
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         std::vector<std::string> env = {"HOME=" + user.path(), "PATH=/usr/bin:/bin"};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        LaunchRun r = launcher(args, env);
+        LaunchRun r = launcher(args, env, during);
         EXPECT_EQ(r.raw.find(kToken), std::string::npos) << "the launch token leaked into the launcher's output";
         return r;
     }
@@ -233,6 +255,18 @@ TEST_F(Play, OfflinePlaysAnIntactClientAndRefusesADamagedOne) {
                            {"HOME=" + user.path(), "PATH=/usr/bin:/bin"});
     EXPECT_EQ(damaged.answer(), Json({{"error", "The client files are damaged and the update server is unreachable."}}));
     EXPECT_EQ(damaged.phases(), (std::vector<std::string>{"manifest", "verify", "error"}));
+}
+
+TEST_F(Play, ClientEndedBySignalGivesNull) {
+    std::string jarPath = fs::absolute(home.path() + "/dudadod-client.jar").string();
+    LaunchRun r = play({{"displayName", "Ada"}, {"passwordLogin", true}}, {"TARNWICK_DEMO_DELAY_MS=60000"}, {}, "",
+                       [&] {
+                           pid_t pid = find_client(jarPath);
+                           ASSERT_GT(pid, 0);
+                           ::kill(pid, SIGKILL);
+                       });
+    ASSERT_EQ(r.code, 0) << r.raw;
+    EXPECT_TRUE(r.client_exit().is_null()) << r.raw;
 }
 
 TEST_F(Play, MissingRuntimeFails) {
