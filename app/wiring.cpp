@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "account/commands.h"
+#include "game/game.h"
 #include "install/installer.h"
 #include "renders/renders.h"
 #include "selfupdate/selfupdate.h"
@@ -13,6 +14,7 @@ Status install_all_commands(CommandRouter& router) {
         &install_core_commands,
         &install_account_commands,
         &install_client_commands,
+        &install_game_commands,
         &install_render_commands,
         &install_selfupdate_commands,
     };
