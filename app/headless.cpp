@@ -50,7 +50,8 @@ public:
 
     int wait() {
         std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return exitCode_ && (!follow_ || sawClientExit_); });
+        // After an error no client was started, so there is no exit to follow.
+        cv_.wait(lock, [this] { return exitCode_ && (!follow_ || sawClientExit_ || *exitCode_ != 0); });
         return *exitCode_;
     }
 

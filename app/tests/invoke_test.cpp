@@ -182,6 +182,7 @@ TEST_F(Invoke, UsageAndCommandErrors) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n') >= 1, true);
     }
     EXPECT_EQ(error({"--invoke", "frobnicate"}), "Unknown command: frobnicate.");
+    EXPECT_EQ(error({"--invoke", "frobnicate", "--follow"}), "Unknown command: frobnicate.") << "an error ends --follow";
     EXPECT_EQ(error({"--invoke", "open_url", R"({"url": 3})"}), "Command open_url: invalid argument \"url\": it must be a string.");
 }
 
