@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench reference-shots clean
 
 setup:
 	@scripts/setup
@@ -21,6 +21,10 @@ test: build
 
 bench: build
 	scripts/bench
+
+# Redraws the page's reference look in docs/look/ (commit the pictures with a change of look).
+reference-shots: build
+	cd ui && TARNWICK_UI_DIST=$(abspath $(BUILD))/ui/dist node tools/reference-shots.mjs
 
 clean:
 	rm -rf $(BUILD)

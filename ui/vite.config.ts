@@ -2,6 +2,7 @@ import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 import { cpSync, existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { extname, join, resolve } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 const here = import.meta.dirname;
 const publicDir = resolve(here, 'public');
@@ -29,6 +30,8 @@ const TYPES: Record<string, string> = {
  */
 function pageAssets(): Plugin {
   let outDir = '';
+  let codeBytes = 0;
+  let codeGzip = 0;
   return {
     name: 'tarnwick-page-assets',
     configResolved(config) {
@@ -53,10 +56,34 @@ function pageAssets(): Plugin {
       const css = existsSync(join(fontsDir, 'fonts.css')) ? '<link rel="stylesheet" href="/assets/fonts/fonts.css" />' : '';
       return html.replace('<!-- font-preloads -->', [links, css].filter(Boolean).join('\n    '));
     },
+    writeBundle(_options, bundle) {
+      for (const item of Object.values(bundle)) {
+        const bytes = item.type === 'chunk' ? Buffer.from(item.code) : Buffer.from(item.source);
+        codeBytes += bytes.length;
+        codeGzip += gzipSync(bytes, { level: 9 }).length;
+      }
+    },
     closeBundle() {
       if (existsSync(publicDir)) cpSync(publicDir, join(outDir, 'assets'), { recursive: true });
+      // The bundle is embedded in the launcher: say what it weighs, with and without the pictures
+      // and fonts, so growth shows in every build log.
+      const assets = existsSync(publicDir) ? folderBytes(publicDir) : 0;
+      const kb = (n: number) => (n / 1024).toFixed(1) + ' KB';
+      console.log(
+        `page bundle: ${kb(codeBytes)} without assets (${kb(codeGzip)} gzipped), ` +
+          `${kb(codeBytes + assets)} with assets (art, icons, fonts: ${kb(assets)})`,
+      );
     },
   };
+}
+
+function folderBytes(dir: string): number {
+  let n = 0;
+  for (const e of readdirSync(dir, { withFileTypes: true })) {
+    const p = join(dir, e.name);
+    n += e.isDirectory() ? folderBytes(p) : statSync(p).size;
+  }
+  return n;
 }
 
 export default defineConfig({
