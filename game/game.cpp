@@ -64,17 +64,39 @@ std::map<std::string, std::string> own_environment() {
     return env;
 }
 
+// Waits, without any event, for a replaced client to end. Runs on the watcher's own thread, so
+// the slot lock is released while it waits.
+void reap_quietly_loop(App& app, pid_t pid) {
+    for (;;) {
+        int status = 0;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno == ECHILD)) return;
+        app.clock->sleep_for(std::chrono::milliseconds(500));
+    }
+}
+
+}  // namespace
+
 void watch_client(App& app, pid_t pid) {
     auto& slot = app.state<GameSlot>();
     for (;;) {
         app.clock->sleep_for(std::chrono::milliseconds(500));
         int status = 0;
+        bool replaced = false;
         {
             std::lock_guard lock(slot.mu);
-            if (!slot.pid || *slot.pid != pid) return;  // a newer launch took over
-            pid_t r = ::waitpid(pid, &status, WNOHANG);
-            if (r != pid) continue;  // still running, or the query failed: ask again later
-            slot.pid.reset();
+            replaced = !slot.pid || *slot.pid != pid;
+            if (!replaced) {
+                pid_t r = ::waitpid(pid, &status, WNOHANG);
+                if (r != pid) continue;  // still running, or the query failed: ask again later
+                slot.pid.reset();
+            }
+        }
+        if (replaced) {
+            // A newer launch took over: this client goes on unobserved, but it is still our
+            // child and must be reaped when it ends, or it lingers as a zombie.
+            reap_quietly_loop(app, pid);
+            return;
         }
         Json code = WIFEXITED(status) ? Json(WEXITSTATUS(status)) : Json(nullptr);
         emit_event(app, "client-exit", code);
@@ -82,6 +104,8 @@ void watch_client(App& app, pid_t pid) {
         return;
     }
 }
+
+namespace {
 
 struct Request {
     std::string displayName;

@@ -19,6 +19,10 @@ struct GameSlot {
     std::optional<pid_t> pid;
 };
 
+// Watches one launched client: sends `client-exit` when it ends while the slot still holds it;
+// a client that a newer launch replaced is reaped without any event. Runs on its own thread.
+void watch_client(App& app, pid_t pid);
+
 // Points the application's "is a game running" hook at the slot; safe to call more than once.
 void attach_game(App& app);
 

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <future>
 
 #include "../../account/tests/support.h"
+#include "core/app.h"
 
 namespace tw {
 namespace {
@@ -48,6 +54,68 @@ TEST(Play, OfflineWithNothingInstalledSaysWhy) {
     EXPECT_EQ(all[1].second["phase"], "error");
     EXPECT_TRUE(app->updateLock.try_acquire());  // released after the failure
     EXPECT_FALSE(app->game_is_running());
+}
+
+pid_t spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    return pid;
+}
+
+bool reaped(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+TEST(Watcher, TheTrackedClientEndsWithClientExitAndItsCode) {
+    struct Case {
+        std::vector<std::string> argv;
+        int signal;  // sent once the watcher runs, 0 for none
+        Json code;
+    };
+    for (const Case& c : {Case{{"/bin/sh", "-c", "exit 3"}, 0, Json(3)},
+                          Case{{"/bin/sleep", "30"}, SIGKILL, Json(nullptr)}}) {
+        TempHome home;
+        auto app = make_app(home.path(), "http://127.0.0.1:9");
+        RecordingEvents events;
+        TestPlatform platform;
+        FakeClock clock;
+        app->events = &events;
+        app->platform = &platform;
+        app->clock = &clock;
+        pid_t pid = spawn(c.argv);
+        app->state<GameSlot>().pid = pid;
+        if (c.signal) clock.onSleep = [&](size_t n) { if (n == 2) ::kill(pid, c.signal); };
+        watch_client(*app, pid);
+        EXPECT_EQ(events.all(), (std::vector<std::pair<std::string, Json>>{{"client-exit", c.code}}));
+        EXPECT_FALSE(app->state<GameSlot>().pid.has_value());
+        EXPECT_EQ(platform.fronted, 1);
+        EXPECT_TRUE(reaped(pid));
+    }
+}
+
+TEST(Watcher, AClientReplacedByANewerLaunchIsReapedWithoutAnEvent) {
+    TempHome home;
+    auto app = make_app(home.path(), "http://127.0.0.1:9");
+    RecordingEvents events;
+    TestPlatform platform;
+    FakeClock clock;
+    clock.pause = std::chrono::milliseconds(10);
+    app->events = &events;
+    app->platform = &platform;
+    app->clock = &clock;
+    pid_t older = spawn({"/bin/sleep", "0.3"});
+    pid_t newer = spawn({"/bin/sleep", "30"});
+    app->state<GameSlot>().pid = newer;
+
+    watch_client(*app, older);  // returns once the older client has ended
+    EXPECT_TRUE(reaped(older)) << "the replaced client was left as a zombie";
+    EXPECT_TRUE(events.all().empty());
+    EXPECT_EQ(platform.fronted, 0);
+    EXPECT_EQ(app->state<GameSlot>().pid, std::optional<pid_t>(newer));
+
+    ::kill(newer, SIGKILL);
+    ::waitpid(newer, nullptr, 0);
 }
 
 }  // namespace
