@@ -26,26 +26,12 @@
 #include "account/commands.h"
 #include "core/app.h"
 #include "core/router.h"
+#include "core/testing/temp_dir.h"
 #include "core/text.h"
 
 namespace tw::test {
 
-class TempHome {
-public:
-    TempHome() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tw-account-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempHome() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using TempHome = TempDir;
 
 struct Seen {
     std::string method, path, body;

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
-#include "app/tests/run_process.h"
+#include "core/testing/run_process.h"
 #include "core/text.h"
 
 namespace tw {
@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
-using testing::run_process;
+using test::run_process;
 
 class Invoke : public ::testing::Test {
 protected:

@@ -14,20 +14,10 @@
 
 #include "core/app.h"
 #include "core/runtime.h"
+#include "core/testing/temp_dir.h"
 #include "install/installer.h"
 
 namespace tw::test {
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // A clock that moves only when slept on or when `step` is set (each now() then advances by it).
 class FakeClock : public Clock {

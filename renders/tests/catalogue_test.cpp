@@ -10,7 +10,7 @@
 namespace tw {
 namespace {
 
-using namespace tw::testing;
+using namespace tw::test;
 
 class Catalogue : public RenderHome {
 protected:

@@ -7,7 +7,7 @@
 
 #include "core/text.h"
 
-namespace tw::testing {
+namespace tw::test {
 
 namespace {
 
@@ -186,4 +186,4 @@ void RenderHome::sign_in(const std::string& token) {
     app->session.map["session"] = token;
 }
 
-}  // namespace tw::testing
+}  // namespace tw::test

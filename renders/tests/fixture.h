@@ -18,7 +18,7 @@
 
 #include "core/app.h"
 
-namespace tw::testing {
+namespace tw::test {
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -111,4 +111,4 @@ private:
     std::string apiBase_;
 };
 
-}  // namespace tw::testing
+}  // namespace tw::test

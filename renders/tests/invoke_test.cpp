@@ -4,13 +4,13 @@
 
 #include <sstream>
 
-#include "app/tests/run_process.h"
+#include "core/testing/run_process.h"
 #include "renders/tests/fixture.h"
 
 namespace tw {
 namespace {
 
-using namespace tw::testing;
+using namespace tw::test;
 
 class InvokeRenders : public RenderHome {
 protected:

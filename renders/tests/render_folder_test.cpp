@@ -8,7 +8,7 @@
 namespace tw {
 namespace {
 
-using namespace tw::testing;
+using namespace tw::test;
 
 class RenderFolderTest : public RenderHome {};
 

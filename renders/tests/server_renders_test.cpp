@@ -9,7 +9,7 @@
 namespace tw {
 namespace {
 
-using namespace tw::testing;
+using namespace tw::test;
 
 class ServerRenders : public RenderHome {
 protected:

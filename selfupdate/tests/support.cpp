@@ -16,18 +16,6 @@ extern char** environ;
 
 namespace tw::test {
 
-TempDir::TempDir() {
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/tw-selfupdate-XXXXXX";
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-}
-
 int run(const std::vector<std::string>& argv, std::string* out, const std::vector<std::string>& env) {
     std::vector<std::string> copy = argv;
     std::vector<char*> args;

@@ -13,18 +13,9 @@
 
 #include <httplib.h>
 
+#include "core/testing/temp_dir.h"
+
 namespace tw::test {
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // Runs a program without a shell; gives its exit status (-1 when it could not run).
 // `out` receives its standard output when given.

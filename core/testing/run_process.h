@@ -1,4 +1,4 @@
-// Runs a program with a given environment and captures its output, for tests that drive the
+// Test support shared by every suite: runs a program with a given environment and captures its output, for tests that drive the
 // real executables.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tw::testing {
+namespace tw::test {
 
 struct ProcessResult {
     int exitCode = -1;
@@ -17,4 +17,4 @@ struct ProcessResult {
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env);
 
-}  // namespace tw::testing
+}  // namespace tw::test

@@ -1,4 +1,4 @@
-#include "app/tests/run_process.h"
+#include "core/testing/run_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace tw::testing {
+namespace tw::test {
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env) {
@@ -64,4 +64,4 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     return r;
 }
 
-}  // namespace tw::testing
+}  // namespace tw::test
