@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -238,7 +239,7 @@ TEST_F(Play, PasswordLoginAndBlankTokenGoWithoutTokenThings) {
     }
 }
 
-TEST_F(Play, OfflinePlaysAnIntactClientAndRefusesADamagedOne) {
+TEST_F(Play, OfflinePlaysAnIntactClientRefusesADamagedOneAndOnlineFetchesItAgain) {
     LaunchRun first = play({{"displayName", "Ada"}, {"passwordLogin", true}});
     ASSERT_EQ(first.code, 0) << first.raw;
     const std::string dead = "http://127.0.0.1:9/version.properties";
@@ -255,6 +256,14 @@ TEST_F(Play, OfflinePlaysAnIntactClientAndRefusesADamagedOne) {
                            {"HOME=" + user.path(), "PATH=/usr/bin:/bin"});
     EXPECT_EQ(damaged.answer(), Json({{"error", "The client files are damaged and the update server is unreachable."}}));
     EXPECT_EQ(damaged.phases(), (std::vector<std::string>{"manifest", "verify", "error"}));
+
+    // Online, the damaged client is fetched again before the game starts.
+    LaunchRun repaired = play({{"displayName", "Ada"}, {"passwordLogin", true}});
+    ASSERT_EQ(repaired.code, 0) << repaired.raw;
+    EXPECT_EQ(repaired.client_exit(), 0) << repaired.raw;
+    auto phases = repaired.phases();
+    EXPECT_NE(std::find(phases.begin(), phases.end(), "download"), phases.end()) << repaired.raw;
+    EXPECT_EQ(read_text(home.path() + "/dudadod-client.jar"), jar);
 }
 
 TEST_F(Play, ClientEndedBySignalGivesNull) {
