@@ -79,6 +79,8 @@ export interface OpenOptions {
   /** Account ids whose creator-code prompt counts as already seen. */
   asked?: string[];
   clipboard?: boolean;
+  /** Installs Playwright's clock before the page loads, so the test can move the page's timers. */
+  clock?: boolean;
 }
 
 /** A new tab on the page at the server, with its requests recorded. */
@@ -101,6 +103,7 @@ export async function openPage(browser: Browser, server: DevServer, path = '/', 
       localStorage.setItem('tarnwick.account', s.session.account);
     }
   }, seed);
+  if (opts.clock) await tab.clock.install();
   const seen = recordRequests(tab, server.url);
   await tab.goto(server.url + path);
   return { tab, seen };

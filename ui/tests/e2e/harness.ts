@@ -49,8 +49,11 @@ export async function newTab(browser: Browser): Promise<Tab> {
   return tab;
 }
 
+/** Where a screenshot of that name goes (for shots of one element: `locator.screenshot`). */
+export const shotPath = (name: string) => resolve(here, 'shots', name + '.png');
+
 export async function shot(tab: Tab, name: string): Promise<void> {
-  await tab.screenshot({ path: resolve(here, 'shots', name + '.png') });
+  await tab.screenshot({ path: shotPath(name) });
 }
 
 // ---- Shared suite set-up ----
