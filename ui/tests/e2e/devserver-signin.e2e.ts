@@ -203,6 +203,42 @@ describe('signing in with a game account', () => {
   });
 });
 
+describe('signing in with Discord', () => {
+  test("PKCE in the browser, authorised by the server's Discord stand-in, exchanged by the server", async () => {
+    const { tab, seen } = await open();
+    const name = freshName('Disco');
+    // Discord's address goes to the server's stand-in, which checks the client, the redirect and
+    // the challenge and answers with its redirect back to the page.
+    let authorize: URL | null = null;
+    await tab.route('https://discord.com/**', async (route) => {
+      authorize = new URL(route.request().url());
+      const res = await fetch(suite.server.url + authorize.pathname + authorize.search + '&auto=1&username=' + name, { redirect: 'manual' });
+      await route.fulfill({ status: res.status, headers: Object.fromEntries(res.headers), body: await res.text() });
+    });
+    await button(tab, 'Sign in with Discord').click();
+    await signedIn(tab);
+    expect(authorize!.searchParams.get('redirect_uri')).toBe(suite.server.url + '/');
+    expect(await tab.locator('.account-kind').textContent()).toBe('Signed in with Discord');
+    expect(await tab.locator('.account-name').textContent()).toBe(name);
+    expect(await tab.evaluate(() => location.search)).toBe('');
+    const exchange = seen.find((s) => s.path === '/api/auth/discord/exchange')!;
+    expect(exchange.body).toMatchObject({ redirect_uri: suite.server.url + '/', via: 'launcher' });
+    const token = (await stored(tab, 'tarnwick.session'))!;
+    const profiles = await suite.server.call('GET', '/auth/profiles', undefined, token);
+    expect(profiles.body.discord.username).toBe(name);
+    // The code works once: the same return address again is refused by the server.
+    await tab.evaluate(() => {
+      sessionStorage.setItem('tarnwick.pkce', JSON.stringify({ state: 's', verifier: 'v'.repeat(86), redirect_uri: location.origin + '/' }));
+      localStorage.removeItem('tarnwick.session');
+    });
+    await tab.goto(suite.server.url + '/?code=' + encodeURIComponent(exchange.body.code) + '&state=s');
+    await welcome(tab).waitFor();
+    await expect.poll(() => errorLine(tab).textContent()).toBe('The Discord sign-in code is not valid. Try again.');
+    await shot(tab, 'devserver-discord-refused');
+    await tab.close();
+  });
+});
+
 describe('recovering a forgotten password', () => {
   test('a wrong code and a short password are the server\'s refusals; a right code signs in and ends other sessions', async () => {
     const account = await register(suite.server, 'Mira');
