@@ -80,6 +80,25 @@ describe('the home screen', () => {
   });
 });
 
+describe('a server without an endpoint', () => {
+  test('no navigation endpoint: the built-in tabs replace the stored ones', async () => {
+    const account = await register(suite.server, 'Navi');
+    const tabs = (tab: Tab) => tab.locator('.nav-tab').allTextContents();
+    const { tab } = await signedInAt('/', account);
+    // The server's navigation, kept for the next start.
+    await expect.poll(() => tabs(tab)).toEqual(['Home', 'Store', 'Hiscores', 'Vote', 'Market', 'Friends', 'News', 'Events', 'Wiki', 'Settings']);
+    expect(JSON.parse((await stored(tab, 'tarnwick.ui'))!).nav).toHaveLength(10);
+
+    await suite.server.flip('missing', { path: '/launcher/v2/ui' });
+    await tab.reload();
+    await tab.locator('.navbar').waitFor();
+    await expect.poll(() => tabs(tab)).toEqual(['Home', 'Store', 'Hiscores', 'Vote', 'Market', 'News', 'Wiki', 'Settings']);
+    expect(await stored(tab, 'tarnwick.ui')).toBeNull();
+    await shot(tab, 'devserver-home-builtin-nav');
+    await tab.close();
+  });
+});
+
 describe('the settings screen', () => {
   test('Game, Account and Launcher panels against the server; settings kept in the browser', async () => {
     const account = await register(suite.server, 'Setter');
