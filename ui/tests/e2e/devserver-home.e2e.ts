@@ -34,31 +34,41 @@ describe('the home screen', () => {
     expect(await playState(tab)).toEqual(['Play Now', false]);
     await shot(tab, 'devserver-home-online');
 
-    // While online the page asks every 30 s.
+    // From here the page's time moves only when the test moves it. The poll after boot is due
+    // within 30 s; every later one is due exactly 30 s (online) or 5 s (otherwise) after the last.
+    await tab.clock.pauseAt(Date.now() + 1_000);
     await suite.server.flip('status', { players: 3, reboot_seconds: 40 });
-    await tab.clock.fastForward(20_000);
-    expect(await world(tab).textContent()).toBe('Status:  Online137 players online');
-    await tab.clock.fastForward(10_500);
+    await tab.clock.fastForward(30_000);
     await expect.poll(() => world(tab).textContent()).toBe('Status:  RestartingRestarting in 40s');
     expect(await playState(tab)).toEqual(['Updating', true]);
     await shot(tab, 'devserver-home-restarting');
 
-    // Any other state: every 5 s.
     await suite.server.flip('status', { players: 0, updating: true });
-    await tab.clock.fastForward(5_500);
+    await tab.clock.fastForward(4_000);
+    await tab.waitForTimeout(300);
+    expect(await world(tab).textContent()).toBe('Status:  RestartingRestarting in 40s');
+    await tab.clock.fastForward(1_000);
     await expect.poll(() => world(tab).textContent()).toBe('Status:  RestartingRestarting for an update');
 
     await suite.server.flip('faults', { path: '/launcher/status', kind: 'status', status: 503 });
-    await tab.clock.fastForward(5_500);
+    await tab.clock.fastForward(5_000);
     await expect.poll(() => world(tab).textContent()).toBe('Status:  OfflineUpdating, back shortly');
     expect(await playState(tab)).toEqual(['Server offline', true]);
     await shot(tab, 'devserver-home-down');
 
     await suite.server.flip('faults');
     await suite.server.flip('status');
-    await tab.clock.fastForward(5_500);
+    await tab.clock.fastForward(5_000);
     await expect.poll(() => world(tab).textContent()).toBe('Status:  Online137 players online');
     expect(await playState(tab)).toEqual(['Play Now', false]);
+
+    // Online again: the next look is 30 s away.
+    await suite.server.flip('status', { players: 3, reboot_seconds: 12 });
+    await tab.clock.fastForward(29_000);
+    await tab.waitForTimeout(300);
+    expect(await world(tab).textContent()).toBe('Status:  Online137 players online');
+    await tab.clock.fastForward(1_000);
+    await expect.poll(() => world(tab).textContent()).toBe('Status:  RestartingRestarting in 12s');
     await tab.close();
   });
 

@@ -79,7 +79,7 @@ export interface OpenOptions {
   /** Account ids whose creator-code prompt counts as already seen. */
   asked?: string[];
   clipboard?: boolean;
-  /** Installs Playwright's clock before the page loads, so the test can move the page's timers. */
+  /** Installs Playwright's clock before the page loads, so that the test can move its timers. */
   clock?: boolean;
 }
 
