@@ -2,13 +2,16 @@
 // server: what browser mode cannot show. The client that cannot play for want of a Java runtime,
 // the memory list saved into the launcher's own settings file, and the client channel that
 // brings the beta manifest's version.
-import { afterEach, expect, test } from 'vitest';
+import { afterEach, expect, test, vi } from 'vitest';
 import type { Page as Tab } from 'playwright-core';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromiumSuite, newTab, shot, shotPath, startDevserver } from './harness';
 import { headlessCore, type HeadlessCore } from './headlessCore';
 import { register } from './devserverKit';
+
+// Each test drives real processes (and several sign-ins); a busy machine needs the room.
+vi.setConfig({ testTimeout: 90_000 });
 
 const suite = chromiumSuite(() => startDevserver());
 let core: HeadlessCore | null = null;

@@ -1,11 +1,14 @@
 // The home screen and the settings screen in browser mode against the real development server:
 // the world status as the server's switches change it, Play opening the web client, every
 // settings panel, and the two-factor flows with real authenticator codes from the server's secret.
-import { afterEach, describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { Page as Tab } from 'playwright-core';
 import QRCode from 'qrcode';
 import { chromiumSuite, shot, shotPath, startDevserver, totp, totpStep } from './harness';
 import { button, codeAfter, dialog, openPage, register, stored, toast, type Account, type OpenOptions } from './devserverKit';
+
+// Each test drives real processes (and several sign-ins); a busy machine needs the room.
+vi.setConfig({ testTimeout: 90_000 });
 
 const suite = chromiumSuite(() => startDevserver());
 

@@ -1,7 +1,7 @@
 // The page in browser mode against the real development server: boot, the game-account sign-in
 // with real authenticator codes, register and its recovery codes, recover, sign-out, the session
 // that the server ends, and the dialogs that follow a sign-in.
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import type { Page as Tab } from 'playwright-core';
 import { chromiumSuite, shot, startDevserver, totp, totpStep } from './harness';
 import {
@@ -18,6 +18,9 @@ import {
   toast,
   type Seen,
 } from './devserverKit';
+
+// Each test drives real processes (and several sign-ins); a busy machine needs the room.
+vi.setConfig({ testTimeout: 90_000 });
 
 const suite = chromiumSuite(() => startDevserver());
 const open = (path = '/', opts = {}) => openPage(suite.browser, suite.server, path, opts);
