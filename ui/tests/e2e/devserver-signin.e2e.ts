@@ -1,6 +1,6 @@
 // The page in browser mode against the real development server: boot, the game-account sign-in
-// with real authenticator codes, register and its recovery codes, recover, sign-out, the session
-// that the server ends, and the dialogs that follow a sign-in.
+// with real authenticator codes, register and its recovery codes, recover, Discord through the
+// server's stand-in, sign-out, the session that the server ends, and the dialogs after a sign-in.
 import { describe, expect, test, vi } from 'vitest';
 import type { Page as Tab } from 'playwright-core';
 import { chromiumSuite, shot, startDevserver, totp, totpStep } from './harness';
