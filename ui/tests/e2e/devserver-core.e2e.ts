@@ -17,7 +17,7 @@ const suite = chromiumSuite(() => startDevserver());
 let core: HeadlessCore | null = null;
 
 afterEach(async () => {
-  core?.close();
+  await core?.close();
   core = null;
   await suite.server.flip('status');
 });

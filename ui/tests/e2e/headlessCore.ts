@@ -24,7 +24,8 @@ export interface HeadlessCore {
   calls: { name: string; args: any }[];
   /** Puts the core behind a tab; call before the tab loads the page. */
   attach(tab: Tab): Promise<void>;
-  close(): void;
+  /** Waits for commands still running (a closed tab leaves some) and removes the home folder. */
+  close(): Promise<void>;
 }
 
 export function headlessCore(server: DevServer): HeadlessCore {
@@ -41,8 +42,17 @@ export function headlessCore(server: DevServer): HeadlessCore {
   const env = { ...process.env };
   delete env.JAVA_HOME;
   const calls: { name: string; args: any }[] = [];
+  const running = new Set<Promise<unknown>>();
 
   function invoke(name: string, args: unknown, onEvent: (l: Line) => void): Promise<{ ok: boolean; value: unknown }> {
+    const p = spawnInvoke(name, args, onEvent);
+    running.add(p);
+    const forget = () => void running.delete(p);
+    p.then(forget, forget);
+    return p;
+  }
+
+  function spawnInvoke(name: string, args: unknown, onEvent: (l: Line) => void): Promise<{ ok: boolean; value: unknown }> {
     return new Promise((done, fail) => {
       const child = spawn(bin, ['--invoke', name, JSON.stringify(args ?? {}), ...config], { env, stdio: ['ignore', 'pipe', 'pipe'] });
       let out = '';
@@ -104,7 +114,8 @@ export function headlessCore(server: DevServer): HeadlessCore {
         };
       });
     },
-    close() {
+    async close() {
+      await Promise.allSettled([...running]);
       rmSync(home, { recursive: true, force: true });
     },
   };
