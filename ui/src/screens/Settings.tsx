@@ -191,7 +191,7 @@ function LauncherPanel() {
         </Row>
       )}
       <Row label="Server">
-        <span class="selectable">{s.info?.apiBase || window.location.origin}</span>
+        <span class="selectable">{serverAddress(s.info?.apiBase, window.location.origin)}</span>
       </Row>
       {inLauncher && (
         <Row label="Client feed">
@@ -200,4 +200,14 @@ function LauncherPanel() {
       )}
     </Panel>
   );
+}
+
+/**
+ * The server as an address a player can copy: in browser mode the base is relative ("/api"),
+ * so it is shown on the page's own origin; an empty base is the origin itself.
+ */
+export function serverAddress(apiBase: string | null | undefined, origin: string): string {
+  if (!apiBase) return origin;
+  if (/^https?:\/\//.test(apiBase)) return apiBase;
+  return origin + (apiBase.startsWith('/') ? '' : '/') + apiBase;
 }
