@@ -92,6 +92,7 @@ tw::Status DevServer::Impl::setup() {
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };  // slow bodies hold a thread each
     server.set_payload_max_length(opts.max_body);
     server.set_keep_alive_timeout(5);
+    server.set_tcp_nodelay(true);  // small JSON answers: no wait for a delayed acknowledgement
     if (!opts.quiet) {
         // Method, path and status only: queries, headers and bodies can carry secrets.
         server.set_logger([](const Request& req, const Response& res) {

@@ -88,6 +88,7 @@ struct Fixture {
         if (!base) std::abort();
         client = std::make_unique<httplib::Client>(*base);
         client->set_keep_alive(true);
+        client->set_tcp_nodelay(true);
         client->set_read_timeout(10, 0);
         auto r = client->Post("/auth/account/register", kAccount, "application/json");
         if (!r || r->status != 200) std::abort();
