@@ -11,15 +11,16 @@ Routes::Handler signed_in(AccountStore& accounts, AccountHandler h) {
 }
 
 void install_account_routes(Routes& routes, AccountStore& accounts, const DevServerOptions& opts,
-                            std::function<std::string()> base, DiscordSim& discord) {
-    routes.get("/launcher/config", [&opts, base, &discord](const Request& req, Response& res) {
+                            std::function<std::string()> base, DiscordSim& discord, nlohmann::ordered_json config) {
+    routes.get("/launcher/config", [&opts, base, &discord, config](const Request& req, Response& res) {
         // The page in a browser asks under /api and must get the browser back to itself;
         // the launcher asks at the base and listens on its loopback port.
         bool browser = req.path.starts_with("/api/");
-        reply_json(res, {{"discord_client_id", opts.discord_client_id},
-                         {"redirect_uri", browser ? discord.web_redirect_uri() : opts.redirect_uri},
-                         {"oauth_enabled", true},
-                         {"discord_origin", base()}});
+        ojson answer = config;
+        answer["discord_client_id"] = opts.discord_client_id;
+        answer["redirect_uri"] = browser ? discord.web_redirect_uri() : opts.redirect_uri;
+        answer["discord_origin"] = base();
+        reply_json(res, answer);
     });
 
     auto with_body = [&accounts](Answer (AccountStore::*op)(const nlohmann::json&)) {

@@ -16,7 +16,9 @@ namespace devserver {
 using AccountHandler = std::function<void(const Request&, Response&, const AccountView&)>;
 Routes::Handler signed_in(AccountStore& accounts, AccountHandler h);
 
+// `config` is the sample answer of /launcher/config; the server puts its own Discord client,
+// redirect address and origin in.
 void install_account_routes(Routes& routes, AccountStore& accounts, const DevServerOptions& opts,
-                            std::function<std::string()> base, DiscordSim& discord);
+                            std::function<std::string()> base, DiscordSim& discord, nlohmann::ordered_json config);
 
 }  // namespace devserver

@@ -21,6 +21,7 @@ namespace {
 constexpr int64_t kDeviceTrustMs = 30LL * 24 * 3600 * 1000;
 constexpr int64_t kLaunchTokenMs = 10LL * 60 * 1000;
 constexpr int kRecoveryCodes = 8;
+constexpr int64_t kMaxAccountId = int64_t(1) << 53;  // what every JSON reader takes as exact
 constexpr int kBackupCodes = 8;
 
 const char* kBadCode = "That code is not right. Try the newest code from your app.";
@@ -107,10 +108,15 @@ void AccountStore::load() {
             acc.backup_hashes = a.value("backup_hashes", std::vector<std::string>{});
             for (const auto& d : a.value("devices", json::array()))
                 acc.devices.push_back({d.value("token_hash", ""), d.value("label", ""), d.value("expires_ms", int64_t(0))});
+            if (acc.id > kMaxAccountId) throw std::runtime_error("an account id is out of range");
             if (acc.id > 0) accounts_[acc.id] = std::move(acc);
         }
         for (const auto& s : j.value("sessions", json::array()))
             sessions_[s.value("hash", "")] = {s.value("account_id", int64_t(0)), s.value("created_ms", int64_t(0))};
+        // A next id at or below a stored one would hand that id out again and replace its account.
+        for (const auto& [id, acc] : accounts_) next_id_ = std::max(next_id_, id + 1);
+        if (next_id_ > kMaxAccountId) throw std::runtime_error("an account id is out of range");
+        next_id_ = std::max<int64_t>(next_id_, 1);
     } catch (const std::exception& e) {
         // Kept aside rather than overwritten by the next change.
         accounts_.clear();
@@ -153,7 +159,8 @@ void AccountStore::save() const {
     std::string tmp = opts_.state_file + ".tmp";
     {
         std::ofstream out(tmp, std::ios::trunc);
-        out << j.dump(1) << "\n";
+        // Replacing is a last resort: a value that is not UTF-8 must never stop every later save.
+        out << j.dump(1, ' ', false, json::error_handler_t::replace) << "\n";
         if (!out) {
             std::fprintf(stderr, "devserver: cannot write %s\n", tmp.c_str());
             return;
@@ -238,7 +245,10 @@ std::string AccountStore::trust_device(Account& a, const std::string& label) {
     std::string token = new_token();
     int64_t now = opts_.now_ms();
     std::erase_if(a.devices, [&](const Device& d) { return d.expires_ms <= now; });
-    a.devices.push_back({sha256_hex(token), label.substr(0, 80), now + kDeviceTrustMs});
+    // Cut at a character boundary: half a character would make the state file unwritable.
+    size_t cut = std::min<size_t>(label.size(), 80);
+    while (cut > 0 && cut < label.size() && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) --cut;
+    a.devices.push_back({sha256_hex(token), label.substr(0, cut), now + kDeviceTrustMs});
     return token;
 }
 

@@ -1,5 +1,6 @@
 #include "devserver/discord_sim.h"
 
+#include "core/text.h"
 #include "devserver/crypto.h"
 
 namespace devserver {
@@ -62,7 +63,8 @@ void DiscordSim::authorize(const Request& req, Response& res) {
     std::string sep = redirect_uri.find('?') == std::string::npos ? "?" : "&";
     std::string decision = req.method == "POST" ? param("decision") : (param("auto") == "1" || opts_.discord_auto ? "allow" : "");
     if (decision == "allow") {
-        std::string username = param("username");
+        // Stored with the account and shown on pages: text only, as a browser's form sends it.
+        std::string username = tw::utf8_sanitize(param("username"));
         if (username.empty() || username.size() > 32) username = "Tester";
         std::string code = new_token();
         {

@@ -4,7 +4,9 @@ namespace devserver {
 
 void reply_json(Response& res, const ojson& value, int status) {
     res.status = status;
-    res.set_content(value.dump(), "application/json");
+    // Queries echoed into answers may carry bytes that are not UTF-8: they are replaced, so
+    // that an answer can always be written.
+    res.set_content(value.dump(-1, ' ', false, ojson::error_handler_t::replace), "application/json");
 }
 
 void reply_error(Response& res, int status, const std::string& text) {

@@ -21,7 +21,7 @@ const char* kSampleFiles[] = {
     "status", "news", "featured", "home", "ui", "pages", "store", "token-packs", "bonds",
     "hiscores-meta", "hiscores-board", "hiscores-groups", "hiscores-player", "hiscores-activity", "hiscores-group",
     "models", "trading-post-offers", "trading-post-recent", "profiles", "wallet", "creator-code", "vote",
-    "fc-characters", "fc-messages", "my-shop", "my-shop-reroll", "coupons", "older-store", "checkout"};
+    "fc-characters", "fc-messages", "my-shop", "my-shop-reroll", "coupons", "older-store", "checkout", "config"};
 
 std::string lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -58,6 +58,12 @@ std::optional<int64_t> int_member(const json& body, const char* key) {
 
 std::string param(const Request& req, const char* key) { return req.has_param(key) ? req.get_param_value(key) : ""; }
 
+// A query number as the page sends it: leading digits, 0 when there are none, never below 0,
+// at most the largest int64 (atoll leaves overflow undefined).
+int64_t whole_number(const std::string& text) {
+    return std::max<int64_t>(0, std::strtoll(text.c_str(), nullptr, 10));
+}
+
 }  // namespace
 
 PageApi::PageApi(const DevServerOptions& opts, std::function<std::string()> base, AccountStore& accounts)
@@ -76,6 +82,12 @@ tw::Status PageApi::load() {
 }
 
 const ojson& PageApi::sample(const std::string& name) const { return samples_.at(name); }
+
+std::vector<std::string> PageApi::sample_files() const {
+    std::vector<std::string> names;
+    for (const auto& [name, content] : samples_) names.push_back(name);
+    return names;
+}
 
 void PageApi::reset() {
     std::lock_guard lock(mu_);
@@ -182,18 +194,19 @@ void PageApi::install_public(Routes& routes) {
     });
     routes.get("/launcher/hiscores/board", [this](const Request& req, Response& res) {
         ojson board = sample("hiscores-board");
-        int64_t page = std::max<int64_t>(0, std::atoll(param(req, "page").c_str()));
+        int64_t page = whole_number(param(req, "page"));
         if (!param(req, "board").empty()) board["board"] = param(req, "board");
         board["page"] = page;
-        int64_t size = board.value("page_size", int64_t(25));
+        int64_t size = std::max<int64_t>(1, board.value("page_size", int64_t(25)));
+        // Compared by division: page * size overflows for the pages a query can ask for.
+        if (page >= (board.value("total", int64_t(0)) + size - 1) / size) board["rows"] = ojson::array();
         for (auto& row : board["rows"]) row["rank"] = row["rank"].get<int64_t>() + page * size;
-        if (page * size >= board.value("total", int64_t(0))) board["rows"] = ojson::array();
         reply_json(res, board);
     });
     routes.get("/launcher/hiscores/groups", [this](const Request& req, Response& res) {
         ojson groups = sample("hiscores-groups");
         if (!param(req, "board").empty()) groups["board"] = param(req, "board");
-        groups["page"] = std::max<int64_t>(0, std::atoll(param(req, "page").c_str()));
+        groups["page"] = whole_number(param(req, "page"));
         bool hardcore = param(req, "hardcore") == "1";
         ojson rows = ojson::array();
         for (const auto& r : groups["rows"])
@@ -510,7 +523,7 @@ void PageApi::install_chat(Routes& routes) {
         std::string name = trim(param(req, "channel"));
         if (name.empty() || name.size() > 12) return reply_json(res, {{"error", "Enter a channel owner's name."}, {"code", "bad_channel"}}, 400);
         if (!speaker(a, id, res)) return;
-        int64_t after = std::atoll(param(req, "after").c_str());
+        int64_t after = whole_number(param(req, "after"));
         std::lock_guard lock(mu_);
         ojson answer = sample("fc-messages");
         answer["channel"]["name"] = name;

@@ -26,6 +26,10 @@ public:
     [[nodiscard]] tw::Status load();
     void install(Routes& routes);
     void reset();  // forgets the per-account and chat state
+    // A sample file's content by its name without ".json"; valid after load().
+    const nlohmann::ordered_json& sample(const std::string& name) const;
+    // The names of the sample files read, without ".json".
+    std::vector<std::string> sample_files() const;
     // Replaces the world status answer (a restart, a full world); null goes back to the sample.
     void set_status(nlohmann::ordered_json status);
 
@@ -48,7 +52,6 @@ private:
         ojson json;
     };
 
-    const ojson& sample(const std::string& name) const;
     // All with mu_ held.
     Wallet& wallet(const AccountView& a);
     ojson characters(const AccountView& a) const;

@@ -92,6 +92,7 @@ tw::Status DevServer::Impl::setup() {
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };  // slow bodies hold a thread each
     server.set_payload_max_length(opts.max_body);
     server.set_keep_alive_timeout(5);
+    server.set_tcp_nodelay(true);  // small JSON answers: no wait for a delayed acknowledgement
     if (!opts.quiet) {
         // Method, path and status only: queries, headers and bodies can carry secrets.
         server.set_logger([](const Request& req, const Response& res) {
@@ -139,7 +140,7 @@ tw::Status DevServer::Impl::setup() {
     }
 
     routes = std::make_unique<Routes>(server);
-    install_account_routes(*routes, *accounts, opts, base_fn, *discord);
+    install_account_routes(*routes, *accounts, opts, base_fn, *discord, page->sample("config"));
     discord->install(*routes);
     updates->install(*routes);
     renders->install(*routes);
@@ -201,6 +202,10 @@ void DevServer::Impl::install_test_routes(Routes& routes) {
     routes.del("/__test/status", [this](const Request&, Response& res) {
         page->set_status(nullptr);
         reply_json(res, {{"ok", true}});
+    });
+    // Which sample files this server reads, so that a test can tell none lies unused.
+    routes.get("/__test/sample-files", [this](const Request&, Response& res) {
+        reply_json(res, {{"files", page->sample_files()}});
     });
     routes.post("/__test/reset-page", [this](const Request&, Response& res) {
         page->reset();

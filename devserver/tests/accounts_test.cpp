@@ -134,6 +134,33 @@ TEST_F(AccountsTest, BrokenStateFileIsKeptAside) {
     }
 }
 
+// A next id at or below a stored account's once handed that id out again, replacing the
+// account, or (at 0) made one that the next start dropped.
+TEST_F(AccountsTest, NextIdFromTheStateFileNeverReusesAnId) {
+    std::filesystem::create_directories(opts.data);
+    start();
+    std::string first = register_account("First");
+    server.reset();
+    std::ifstream in(opts.data + "/accounts.json");
+    json state = json::parse(in);
+    in.close();
+    for (int64_t stale : {int64_t(1001), int64_t(0), int64_t(-5)}) {
+        state["next_id"] = stale;
+        std::ofstream(opts.data + "/accounts.json") << state.dump();
+        start();
+        std::string second = register_account("Second" + std::to_string(stale < 0 ? 9 : stale % 10));
+        restart();
+        EXPECT_EQ(post("/auth/launch-token", json::object(), first).js()["display_name"], "First") << stale;
+        Reply r = post("/auth/launch-token", json::object(), second);
+        EXPECT_EQ(r.status, 200) << stale << ": " << r.body;
+        EXPECT_GT(r.js()["account_id"].get<int64_t>(), 1001) << stale;
+        server.reset();
+        std::ifstream again(opts.data + "/accounts.json");
+        state = json::parse(again);
+        state["accounts"].erase(1);  // back to the first account alone
+    }
+}
+
 TEST_F(AccountsTest, TwoFactorWithTotpAndDeviceTrust) {
     start();
     std::string session = register_account("Guarded", "guarded-pass");
@@ -188,6 +215,22 @@ TEST_F(AccountsTest, TwoFactorWithTotpAndDeviceTrust) {
     EXPECT_EQ(post("/auth/v2/2fa/disable", {{"code", backup}}, session).status, 200) << "a backup code turns it off";
     EXPECT_EQ(get("/auth/v2/2fa/status", session).js()["enabled"], false);
     EXPECT_TRUE(post("/auth/account/sign-in", creds).js().contains("session"));
+}
+
+// A device label cut in the middle of a character once made every later save fail, so that
+// nothing after it reached accounts.json.
+TEST_F(AccountsTest, LongDeviceLabelIsCutBetweenCharacters) {
+    start();
+    std::string session = register_account("Labelled", "labelled-pass");
+    std::string secret = post("/auth/v2/2fa/setup", json::object(), session).js()["secret"];
+    std::string label = std::string(79, 'a') + "\xc3\xa9 and more";  // the 80th byte is inside "é"
+    ASSERT_EQ(post("/auth/v2/2fa/confirm", {{"code", code_now(secret)}, {"remember", true}, {"label", label}}, session).status, 200);
+    std::string later = register_account("Later");
+    restart();
+    EXPECT_EQ(post("/auth/launch-token", json::object(), later).status, 200) << "the account made after it was saved";
+    std::ifstream in(opts.data + "/accounts.json");
+    json stored = json::parse(in);
+    EXPECT_EQ(stored["accounts"][0]["devices"][0]["label"], std::string(79, 'a'));
 }
 
 TEST_F(AccountsTest, LaunchTokenIsTiedToTheSession) {

@@ -165,6 +165,19 @@ TEST_F(DiscordTest, AutoRedirectThenExchangeSignsIn) {
     EXPECT_EQ(post("/auth/discord/exchange", exchange).status, 400) << "codes work once";
 }
 
+// A user name that is not UTF-8 once reached accounts.json and stopped every later save.
+TEST_F(DiscordTest, UserNameThatIsNotTextIsMadeText) {
+    start();
+    Pkce p;
+    std::string code = query_value(get(authorize_path(p, redirect, "&auto=1&username=Wy%FFvern")).header("Location"), "code");
+    Reply ok = post("/auth/discord/exchange", {{"code", code}, {"code_verifier", p.verifier}, {"redirect_uri", redirect}});
+    ASSERT_EQ(ok.status, 200) << ok.body;
+    EXPECT_EQ(ok.js()["discord"]["username"], "Wy\xef\xbf\xbdvern");
+    std::string later = register_account("Later");
+    restart();
+    EXPECT_EQ(post("/auth/launch-token", json::object(), later).status, 200) << "the account made after it was saved";
+}
+
 TEST_F(DiscordTest, PageFormAllowsAndDenies) {
     start();
     Pkce p;

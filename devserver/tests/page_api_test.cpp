@@ -202,6 +202,29 @@ TEST_F(PageApiTest, FriendsChatRelaysLines) {
     }
 }
 
+// Query values reach answers as they are: bytes that are not UTF-8 once made the answer fail
+// to serialise (500), and a huge page number overflowed the rank arithmetic.
+TEST_F(PageApiTest, OddQueriesStillAnswer) {
+    struct Case {
+        std::string path;
+        std::string member;
+        json expected;
+    } cases[] = {
+        {"/launcher/hiscores/player?name=%FF%FEab", "name", "\xef\xbf\xbd\xef\xbf\xbd" "ab"},
+        {"/launcher/hiscores/group?name=%C3", "name", "\xef\xbf\xbd"},
+        {"/launcher/hiscores/board?board=%80&page=0", "board", "\xef\xbf\xbd"},
+        {"/launcher/hiscores/board?page=737869762948382065", "rows", json::array()},  // page * 25 wraps to 9
+        {"/launcher/hiscores/board?page=99999999999999999999999", "rows", json::array()},
+        {"/launcher/hiscores/board?page=-3", "page", 0},
+        {"/auth/v2/fc/messages?account_id=1001&channel=%FF&after=99999999999999999999", "messages", json::array()},
+    };
+    for (const auto& c : cases) {
+        Reply r = get(c.path, token);
+        ASSERT_EQ(r.status, 200) << c.path << ": " << r.body;
+        EXPECT_EQ(r.js()[c.member], c.expected) << c.path;
+    }
+}
+
 TEST_F(PageApiTest, CouponsAndCreatorCode) {
     struct Case {
         json body;

@@ -2,12 +2,11 @@
 import type { MockKit } from '../state/page';
 import { SampleBackend } from './sampleServer';
 import { SampleClient } from './sampleClient';
-import profiles from '@sampledata/auth-profiles.json';
 
 export function loadMockKit(): MockKit {
   return {
     server: new SampleBackend(),
-    session: { signedIn: true, username: profiles.discord.username, avatarUrl: '', lastProfile: null },
+    session: { signedIn: true, username: SampleBackend.startAccount().username, avatarUrl: '', lastProfile: null },
     client: new SampleClient(),
   };
 }

@@ -1,45 +1,61 @@
 // The sample server of the mock mode: answers the page's server calls from the files in
-// sampledata/ (the same files the development server serves), keeps a little state (balance,
-// the signed-in account, two-factor) and refuses what the real server would refuse, with the
-// same texts. Loaded only in mock mode, so its data stays out of the main bundle.
+// sampledata/, the same files the development server serves, read the same way (see
+// sampledata/README.md): the same paths, the same per-account changes, the same refusals with
+// the same texts. It keeps a little state (the signed-in account, balances, two-factor).
+// Loaded only in mock mode, so its data stays out of the main bundle.
 import type { HttpAnswer } from '../host/commands';
 import type { SampleServer } from '../api/serverApi';
 import type { AccountKind } from '../host/pageHost';
 
-import status from '@sampledata/launcher-status.json';
-import news from '@sampledata/launcher-news.json';
-import featured from '@sampledata/launcher-featured.json';
-import home from '@sampledata/launcher-v2-home.json';
-import ui from '@sampledata/launcher-v2-ui.json';
-import store from '@sampledata/launcher-v2-store.json';
-import tokenPacks from '@sampledata/launcher-v2-token-packs.json';
-import bonds from '@sampledata/launcher-v2-bonds.json';
-import config from '@sampledata/launcher-config.json';
-import profiles from '@sampledata/auth-profiles.json';
-import wallet from '@sampledata/auth-v2-wallet.json';
-import creatorCode from '@sampledata/auth-v2-creator-code.json';
-import myShop from '@sampledata/auth-v2-my-shop.json';
-import signInAnswer from '@sampledata/auth-account-sign-in.json';
-import registerAnswer from '@sampledata/auth-account-register.json';
-import recoverAnswer from '@sampledata/auth-account-recover.json';
-import linkCode from '@sampledata/auth-link-code.json';
-import twoFactorSetup from '@sampledata/auth-v2-2fa-setup.json';
-import twoFactorConfirm from '@sampledata/auth-v2-2fa-confirm.json';
+import status from '@sampledata/status.json';
+import news from '@sampledata/news.json';
+import featured from '@sampledata/featured.json';
+import home from '@sampledata/home.json';
+import ui from '@sampledata/ui.json';
+import pages from '@sampledata/pages.json';
+import store from '@sampledata/store.json';
+import tokenPacks from '@sampledata/token-packs.json';
+import bonds from '@sampledata/bonds.json';
+import config from '@sampledata/config.json';
+import hiscoresMeta from '@sampledata/hiscores-meta.json';
+import hiscoresBoard from '@sampledata/hiscores-board.json';
+import hiscoresGroups from '@sampledata/hiscores-groups.json';
+import hiscoresPlayer from '@sampledata/hiscores-player.json';
+import hiscoresActivity from '@sampledata/hiscores-activity.json';
+import hiscoresGroup from '@sampledata/hiscores-group.json';
+import models from '@sampledata/models.json';
+import tradingPostOffers from '@sampledata/trading-post-offers.json';
+import tradingPostRecent from '@sampledata/trading-post-recent.json';
+import profiles from '@sampledata/profiles.json';
+import wallet from '@sampledata/wallet.json';
+import linkCode from '@sampledata/link-code.json';
+import creatorCode from '@sampledata/creator-code.json';
+import vote from '@sampledata/vote.json';
+import myShop from '@sampledata/my-shop.json';
+import myShopReroll from '@sampledata/my-shop-reroll.json';
+import coupons from '@sampledata/coupons.json';
+import olderStore from '@sampledata/older-store.json';
+import checkout from '@sampledata/checkout.json';
+import fcCharacters from '@sampledata/fc-characters.json';
+import fcMessages from '@sampledata/fc-messages.json';
+import twofa from '@sampledata/twofa.json';
+import signInSample from '@sampledata/sign-in.json';
 import { totpMatches } from './totp';
 
 /** Sign-in rules of the sample server, for trying every path of the sign-in screen. */
 export const SAMPLE_RULES = {
   /** This account asks for an authenticator code. */
-  twoFactorUser: 'guard',
+  twoFactorUser: signInSample.rules.two_factor_user,
   /** A code that is always wrong. */
-  wrongCode: '000000',
+  wrongCode: signInSample.rules.wrong_code,
   /** A password that is always wrong. */
-  wrongPassword: 'wrongpass',
+  wrongPassword: signInSample.rules.wrong_password,
   /** A name that is always taken. */
-  takenName: 'taken',
+  takenName: signInSample.rules.taken_name,
 };
 
-const STATIC: Record<string, unknown> = {
+/** The answers that are a sample file as it is, at the development server's paths. */
+export const FIXED_ANSWERS: Record<string, unknown> = {
   'GET /launcher/status': status,
   'GET /launcher/news': news,
   'GET /launcher/featured': featured,
@@ -48,11 +64,58 @@ const STATIC: Record<string, unknown> = {
   'GET /launcher/v2/store': store,
   'GET /launcher/v2/token-packs': tokenPacks,
   'GET /launcher/v2/bonds': bonds,
+  'GET /launcher/hiscores/meta': hiscoresMeta,
+  'GET /launcher/trading-post/recent': tradingPostRecent,
   'GET /launcher/config': config,
-  'GET /auth/v2/my-shop': myShop,
+  'GET /auth/v2/vote': vote,
 };
 
+const BAD_CODE = 'That code is not right. Try the newest code from your app.';
+const ALREADY_ON = 'Two-factor authentication is already on.';
+const IS_OFF = 'Two-factor authentication is off.';
+
 const clone = <T>(v: T): T => JSON.parse(JSON.stringify(v));
+type Json = Record<string, any>;
+type Answer = [number, unknown];
+const refuse = (status: number, error: string): Answer => [status, { error }];
+
+/** An account as the server shows it: {id, username, avatar_url, type}. */
+interface Account {
+  id: string;
+  username: string;
+  avatar_url: string | null;
+  type: string;
+}
+
+/** What the server keeps per account: the balance, the creator code, the personal shop. */
+interface Wallet {
+  tokens: number;
+  paid: number;
+  creatorClaimed: boolean;
+  shopCards: Json[];
+  rerollUsed: boolean;
+}
+
+/** A purchase in the card checkout: it moves one status along checkout.json's list per ask. */
+interface Checkout {
+  account: string;
+  tokens: number;
+  polls: number;
+}
+
+/** An id as the server reads one: a whole number, or its digits as text (the older checkout). */
+function intMember(body: Json, key: string): number | null {
+  const v = body[key];
+  if (typeof v === 'number' && Number.isInteger(v)) return v;
+  if (typeof v === 'string' && /^\s*[+-]?\d+$/.test(v)) return Number(v);
+  return null;
+}
+
+const money = (cents: number) => '€' + Math.trunc(cents / 100) + '.' + String(cents % 100).padStart(2, '0');
+const utf8Length = (s: string) => new TextEncoder().encode(s).length;
+
+/** Recovery and backup codes are typed by people: case, spaces and dashes do not count. */
+export const normaliseCode = (s: string) => s.replace(/[\s-]/g, '').toUpperCase();
 
 export interface SampleOptions {
   /** Delay of an ordinary answer in ms. */
@@ -61,12 +124,21 @@ export interface SampleOptions {
 }
 
 export class SampleBackend implements SampleServer {
-  private tokens = wallet.tokens;
-  private paidTokens = wallet.paid_tokens;
-  private account: Record<string, unknown> = clone(profiles.discord);
-  private creatorAsked = false;
-  /** Two-factor of the signed-in sample account: off at start, the secret of the sample file. */
-  private twoFactor = { enabled: false, pending: false, backupLeft: [] as string[], devices: new Set<string>(), issued: 0 };
+  /** The signed-in account: at start the one profiles.json was written for. */
+  private account: Account = clone(profiles.discord);
+  private wallets = new Map<string, Wallet>();
+  private checkouts = new Map<string, Checkout>();
+  /** Friends-chat channels by lower-case name; shared by every account, as on the server. */
+  private channels = new Map<string, Json[]>();
+  private nextLineId = 1;
+  /** Two-factor of the signed-in sample account, starting as twofa.json's status says. */
+  private twoFactor = {
+    enabled: twofa.status.enabled,
+    pending: false,
+    backupLeft: [] as string[],
+    devices: new Set<string>(),
+    issued: 0,
+  };
   private delay: number;
   private sleep: (ms: number) => Promise<void>;
 
@@ -75,16 +147,30 @@ export class SampleBackend implements SampleServer {
     this.sleep = opts.sleep ?? ((ms) => new Promise((r) => setTimeout(r, ms)));
   }
 
+  /** The account the sample session stands for. */
+  static startAccount(): Account {
+    return clone(profiles.discord);
+  }
+
   async http(method: string, path: string, body: string | null): Promise<HttpAnswer> {
-    const bare = path.split('?')[0];
+    const [bare, query] = splitPath(path);
     const wait = bare.startsWith('/auth/v2/fc/')
       ? 120
       : /\/(buy|reveal|reroll)$/.test(bare) && method === 'POST'
         ? 300 + Math.floor(Math.random() * 100)
         : this.delay;
     await this.sleep(wait);
-    const [code, answer] = await this.answer(method, bare, body ? JSON.parse(body) : {});
-    return { status: code, body: JSON.stringify(answer) };
+    let parsed: unknown = {};
+    if (body) {
+      try {
+        parsed = JSON.parse(body);
+      } catch {
+        return reply(refuse(400, 'The request body is not valid JSON.'));
+      }
+      if (typeof parsed !== 'object' || parsed === null || Array.isArray(parsed))
+        return reply(refuse(400, 'The request body must be a JSON object.'));
+    }
+    return reply(await this.answer(method, bare, query, parsed as Json));
   }
 
   /** The core's account call, for mock mode: the answer without its session, or its error text. */
@@ -97,63 +183,381 @@ export class SampleBackend implements SampleServer {
     return value;
   }
 
-  private async answer(method: string, path: string, body: any): Promise<[number, unknown]> {
+  private async answer(method: string, path: string, query: URLSearchParams, body: Json): Promise<Answer> {
     const key = method + ' ' + path;
-    if (key in STATIC) return [200, clone(STATIC[key])];
+    if (key in FIXED_ANSWERS) return [200, clone(FIXED_ANSWERS[key])];
+    const publicAnswer = this.publicAnswer(key, query);
+    if (publicAnswer) return publicAnswer;
     if (path.startsWith('/auth/v2/2fa/')) return this.twoFactorAnswer(key, body);
     switch (key) {
-      case 'POST /auth/link-code':
-        return [200, clone(linkCode)];
-      case 'GET /auth/profiles':
-        return [200, { ...clone(profiles), discord: clone(this.account), tokens: this.tokens, paid_tokens: this.paidTokens }];
-      case 'GET /auth/v2/wallet':
-        return [200, { tokens: this.tokens, paid_tokens: this.paidTokens }];
-      case 'GET /auth/v2/creator-code':
-        return [200, { eligible: creatorCode.eligible && !this.creatorAsked }];
-      case 'POST /auth/v2/creator-code': {
-        const code = String(body.code ?? '').trim();
-        if (code.toLowerCase() !== 'wren') return [400, { error: 'There is no creator with that code.' }];
-        this.creatorAsked = true;
-        return [200, { message: 'Creator code WREN added. Thank you!' }];
-      }
-      case 'POST /auth/logout':
-        return [200, {}];
       case 'POST /auth/account/sign-in':
         return this.signIn(body);
       case 'POST /auth/account/register':
         return this.register(body);
       case 'POST /auth/account/recover':
         return this.recover(body);
+      case 'POST /auth/logout':
+        return [200, {}];
+      case 'GET /auth/profiles':
+        return [200, { discord: clone(this.account), ...this.balance(), profiles: this.characters() }];
+      case 'GET /auth/v2/wallet':
+        return [200, this.balance()];
+      case 'POST /auth/link-code':
+        return [200, clone(linkCode)];
+      case 'GET /auth/v2/creator-code':
+        return [200, { eligible: creatorCode.eligible && !this.wallet().creatorClaimed }];
+      case 'POST /auth/v2/creator-code':
+        return this.claimCreatorCode(body);
+      case 'GET /auth/v2/my-shop':
+        return [200, { enabled: myShop.enabled, ends_at: myShop.ends_at, cards: clone(this.wallet().shopCards) }];
+      case 'POST /auth/v2/my-shop/reveal':
+        return this.revealCard(body);
+      case 'POST /auth/v2/my-shop/buy':
+        return this.buyCard(body);
+      case 'GET /auth/v2/my-shop/reroll':
+        return [200, { ...clone(myShopReroll), used: this.wallet().rerollUsed }];
+      case 'POST /auth/v2/my-shop/reroll':
+        return this.reroll();
+      case 'POST /auth/v2/store/buy':
+        return this.buyProduct(body);
+      case 'POST /auth/v2/coupons/check':
+        return this.checkCoupon(body);
+      case 'POST /auth/v2/token-packs/buy': {
+        const pack = tokenPacks.packs.find((p) => p.id === intMember(body, 'pack_id'));
+        return pack ? this.startCheckout(pack.total_tokens, pack.total_tokens + ' tokens') : refuse(404, 'That pack is not on sale.');
+      }
+      case 'POST /auth/v2/bonds/buy': {
+        const q = intMember(body, 'quantity') ?? 0;
+        const max = bonds.max_quantity ?? 1;
+        if (q < 1 || q > max) return refuse(400, 'Order 1 to ' + max + ' bonds.');
+        if (!this.ownsCharacter(intMember(body, 'account_id'))) return refuse(403, 'Pick one of your own characters.');
+        return this.startCheckout(0, q + (q === 1 ? ' bond' : ' bonds'));
+      }
+      case 'GET /auth/store':
+        return [200, { ...clone(olderStore), admin: false }];
+      case 'POST /auth/store/buy': {
+        const item = olderStore.items.find((i) => i.id === (typeof body.product_id === 'string' ? body.product_id : ''));
+        if (!item) return refuse(404, 'That product is not in the store.');
+        return this.startCheckout(item.obj_id < 0 ? (item.count ?? 0) : 0, item.name ?? '');
+      }
+      case 'GET /auth/store/status':
+        return this.checkoutStatus(query.get('session') ?? '');
+      case 'GET /auth/v2/fc/characters':
+        return [200, this.chatCharacters()];
+      case 'GET /auth/v2/fc/messages':
+        return this.chatMessages(query);
+      case 'POST /auth/v2/fc/send':
+        return this.chatSend(body);
+      case 'POST /auth/v2/fc/leave':
+        return [200, {}];
     }
-    return [404, { error: 'Not found.' }];
+    return refuse(404, 'Not found.');
   }
 
-  /** The two-factor endpoints, with real time-based codes for the sample secret. */
-  private async twoFactorAnswer(key: string, body: any): Promise<[number, unknown]> {
-    const tf = this.twoFactor;
+  /** The public endpoints that read their query or path, as the development server does. */
+  private publicAnswer(key: string, query: URLSearchParams): Answer | null {
+    const param = (k: string) => query.get(k) ?? '';
+    const page = /^GET \/launcher\/v2\/pages\/([A-Za-z0-9_-]{1,64})$/.exec(key);
+    if (page) {
+      const found = (pages as Json)[page[1]];
+      return found ? [200, clone(found)] : refuse(404, 'This page does not exist.');
+    }
+    const model = /^GET \/launcher\/v2\/model\/(item|npc)\/([0-9]{1,6})$/.exec(key);
+    if (model) {
+      const kind = (models as Json)[model[1]];
+      return [200, clone(kind[model[2]] ?? kind.default)];
+    }
+    switch (key) {
+      case 'GET /launcher/hiscores/board': {
+        const board = clone(hiscoresBoard) as Json;
+        const n = Math.max(0, parseInt(param('page'), 10) || 0);
+        if (param('board')) board.board = param('board');
+        board.page = n;
+        const size = board.page_size ?? 25;
+        for (const row of board.rows) row.rank += n * size;
+        if (n * size >= (board.total ?? 0)) board.rows = [];
+        return [200, board];
+      }
+      case 'GET /launcher/hiscores/groups': {
+        const groups = clone(hiscoresGroups) as Json;
+        if (param('board')) groups.board = param('board');
+        groups.page = Math.max(0, parseInt(param('page'), 10) || 0);
+        const hardcore = param('hardcore') === '1';
+        groups.rows = groups.rows.filter((r: Json) => (r.hardcore ?? false) === hardcore);
+        groups.total = groups.rows.length;
+        return [200, groups];
+      }
+      case 'GET /launcher/hiscores/player':
+      case 'GET /launcher/hiscores/group':
+      case 'GET /launcher/hiscores/activity': {
+        const who = param('name').trim();
+        if (!who) return refuse(400, 'Enter a name.');
+        if (new TextEncoder().encode(who).length > 12) return refuse(404, 'No one of that name is on the hiscores.');
+        if (key.endsWith('activity')) return [200, clone(hiscoresActivity)];
+        return [200, { ...clone(key.endsWith('player') ? hiscoresPlayer : hiscoresGroup), name: who }];
+      }
+      case 'GET /launcher/trading-post/offers': {
+        const answer = clone(tradingPostOffers) as Json;
+        const text = param('q').trim().toLowerCase();
+        if (text) answer.offers = answer.offers.filter((o: Json) => String(o.item ?? '').toLowerCase().includes(text));
+        return [200, answer];
+      }
+    }
+    return null;
+  }
+
+  private wallet(): Wallet {
+    let w = this.wallets.get(this.account.id);
+    if (!w) {
+      w = { tokens: wallet.tokens, paid: wallet.paid_tokens, creatorClaimed: false, shopCards: clone(myShop.cards), rerollUsed: false };
+      this.wallets.set(this.account.id, w);
+    }
+    return w;
+  }
+
+  private balance() {
+    const w = this.wallet();
+    return { tokens: w.tokens, paid_tokens: w.paid };
+  }
+
+  /**
+   * The sample characters renamed after the account: the first is the account's own, the others
+   * "<name> 2" and so on; ids are the account's number, then 100000 more for each.
+   */
+  private characters(): Json[] {
+    const number = Number(this.account.id);
+    return clone(profiles.profiles).map((c: Json, i: number) => {
+      const name = i === 0 ? this.account.username : (this.account.username + ' ' + (i + 1)).slice(0, 12);
+      return { ...c, account_id: number + i * 100000, login_username: name.toLowerCase().replace(/ /g, '_'), display_name: name };
+    });
+  }
+
+  private ownsCharacter(id: number | null): boolean {
+    return id !== null && this.characters().some((c) => c.account_id === id);
+  }
+
+  private characterName(id: number): string {
+    return this.characters().find((c) => c.account_id === id)?.display_name ?? '';
+  }
+
+  /** Free tokens go first, so that the bought part only shrinks when it must. */
+  private spend(w: Wallet, amount: number): boolean {
+    if (amount > w.tokens) return false;
+    w.tokens -= amount;
+    w.paid = Math.min(w.paid, w.tokens);
+    return true;
+  }
+
+  private buyProduct(body: Json): Answer {
+    const productId = intMember(body, 'product_id');
+    const accountId = intMember(body, 'account_id');
+    const quantity = intMember(body, 'quantity') ?? 1;
+    const product = (store.products as Json[]).find((p) => productId !== null && p.id === productId);
+    if (!product) return refuse(404, 'That product is not in the store.');
+    if (!this.ownsCharacter(accountId)) return refuse(403, 'Pick one of your own characters.');
+    const max = Math.max(1, product.max_quantity ?? 1);
+    if (quantity < 1 || quantity > max) return refuse(400, 'Order 1 to ' + max + ' of this.');
+    const price: number = 'price_now_tokens' in product ? product.price_now_tokens : (product.price_tokens ?? 0);
+    const w = this.wallet();
+    const ends = typeof product.available_until === 'string' ? Date.parse(product.available_until) : NaN;
+    let error: string | null = null;
+    if (product.stock_left === 0) error = 'Sold out.';
+    else if (!Number.isNaN(ends) && ends <= Date.now()) error = 'This offer has ended.';
+    else if (!this.spend(w, price * quantity)) error = 'You need ' + price * quantity + ' tokens for this and have ' + w.tokens + '.';
+    if (error) return [409, { ...this.balance(), error }];
+    const label = quantity > 1 ? quantity + ' x ' + (product.title ?? '') : (product.title ?? '');
+    return [200, { ...this.balance(), message: label + ' is on its way to ' + this.characterName(accountId!) + '.' }];
+  }
+
+  private revealCard(body: Json): Answer {
+    const slot = intMember(body, 'slot');
+    const cards = this.wallet().shopCards;
+    const at = cards.findIndex((c) => slot !== null && c.slot === slot);
+    if (at < 0) return refuse(404, 'There is no card in that place.');
+    if (!cards[at].revealed) {
+      const hidden = (myShop.hidden as Json[]).find((h) => h.slot === slot);
+      if (hidden) cards[at] = clone(hidden);
+      cards[at].revealed = true;
+    }
+    return [200, { card: clone(cards[at]) }];
+  }
+
+  private buyCard(body: Json): Answer {
+    const slot = intMember(body, 'slot');
+    const accountId = intMember(body, 'account_id');
+    if (!this.ownsCharacter(accountId)) return refuse(403, 'Pick one of your own characters.');
+    const w = this.wallet();
+    const card = w.shopCards.find((c) => slot !== null && c.slot === slot);
+    if (!card) return refuse(404, 'There is no card in that place.');
+    if (!card.revealed) return refuse(409, 'Reveal this card first.');
+    if (card.bought) return refuse(409, 'You bought this already.');
+    const price = card.price_tokens ?? 0;
+    if (!this.spend(w, price)) return [409, { ...this.balance(), error: 'You need ' + price + ' tokens for this and have ' + w.tokens + '.' }];
+    card.bought = true;
+    const message = (card.title ?? 'Your offer') + ' is on its way to ' + this.characterName(accountId!) + '.';
+    return [200, { ...this.balance(), message, card: clone(card) }];
+  }
+
+  private reroll(): Answer {
+    const w = this.wallet();
+    const price = myShopReroll.price_tokens ?? 0;
+    if (w.rerollUsed) return refuse(409, 'You used your re-roll for this shop.');
+    if (!this.spend(w, price))
+      return [409, { ...this.balance(), price_tokens: price, error: 'A re-roll costs ' + price + ' tokens and you have ' + w.tokens + '.' }];
+    w.rerollUsed = true;
+    w.shopCards = w.shopCards.map((c) => ({ slot: c.slot, revealed: false }));
+    return [200, this.balance()];
+  }
+
+  private checkCoupon(body: Json): Answer {
+    const code = String(typeof body.code === 'string' ? body.code : '').trim().toUpperCase();
+    const packId = intMember(body, 'pack_id');
+    const pack = tokenPacks.packs.find((p) => packId !== null && p.id === packId);
+    const found = (coupons.codes as Json)[code];
+    if (!found) return refuse(404, coupons.unknown_error ?? 'That code is not valid.');
+    if (!pack) return refuse(404, 'That pack is not on sale.');
+    if (found.packs && !found.packs.includes(packId)) return refuse(400, coupons.wrong_pack_error ?? 'That code does not apply to this pack.');
+    const list = pack.price_cents;
+    const percent = found.percent_off ?? 0;
+    const bonus = found.bonus_tokens ?? 0;
+    const price = found.kind === 'percent_off' ? list - Math.trunc((list * percent + 50) / 100) : list;
+    const tokens = pack.total_tokens + (found.kind === 'percent_off' ? 0 : bonus);
+    return [
+      200,
+      {
+        code,
+        kind: found.kind,
+        percent_off: percent,
+        bonus_tokens: bonus,
+        list_price_cents: list,
+        list_price: money(list),
+        price_cents: price,
+        price: money(price),
+        discount: money(list - price),
+        tokens,
+      },
+    ];
+  }
+
+  private startCheckout(tokens: number, label: string): Answer {
+    const id = checkout.session_id + '_' + (this.checkouts.size + 1);
+    this.checkouts.set(id, { account: this.account.id, tokens, polls: 0 });
+    return [200, { session_id: id, checkout_url: '/checkout/' + id, message: 'Finish paying for ' + label + ' in your browser.' }];
+  }
+
+  private checkoutStatus(id: string): Answer {
+    const c = this.checkouts.get(id);
+    if (!c || c.account !== this.account.id) return refuse(404, 'No such purchase.');
+    const status = checkout.statuses[Math.min(c.polls++, checkout.statuses.length - 1)];
+    if (status === 'claimed' && c.tokens > 0) {
+      const w = this.wallet();
+      w.tokens += c.tokens;
+      w.paid += c.tokens;
+      c.tokens = 0;
+    }
+    return [200, { status }];
+  }
+
+  private chatCharacters(): Json {
+    const answer = clone(fcCharacters) as Json;
+    const chars = this.characters();
+    answer.characters.forEach((c: Json, i: number) => {
+      if (i < chars.length) Object.assign(c, { account_id: chars[i].account_id, name: chars[i].display_name });
+    });
+    return answer;
+  }
+
+  /** A character that may talk: one of the account's, and one that has played. */
+  private speaker(id: number | null): string | Answer {
+    const chars = this.characters();
+    const at = chars.findIndex((c) => id !== null && c.account_id === id);
+    if (at < 0) return [403, { error: 'That character is not yours.', code: 'not_yours' }];
+    if (at < fcCharacters.characters.length && fcCharacters.characters[at].played === false)
+      return [403, { error: 'Log in to the game with this character first.', code: 'never_played' }];
+    return chars[at].display_name;
+  }
+
+  private channel(name: string): Json[] {
+    const key = name.toLowerCase();
+    let lines = this.channels.get(key);
+    if (!lines) {
+      lines = key === fcCharacters.community.toLowerCase() ? clone(fcMessages.messages).map((m: Json) => ({ ...m, id: this.nextLineId++ })) : [];
+      this.channels.set(key, lines);
+    }
+    return lines;
+  }
+
+  private chatMessages(query: URLSearchParams): Answer {
+    const name = (query.get('channel') ?? '').trim();
+    if (!name || utf8Length(name) > 12) return [400, { error: "Enter a channel owner's name.", code: 'bad_channel' }];
+    const who = this.speaker(intMember({ id: query.get('account_id') ?? '' }, 'id'));
+    if (typeof who !== 'string') return who;
+    const after = Math.max(0, parseInt(query.get('after') ?? '', 10) || 0);
+    const answer = clone(fcMessages) as Json;
+    answer.channel.name = name;
+    answer.channel.owner = name;
+    const lines = this.channel(name);
+    answer.messages = lines.filter((l) => l.id > after).map(clone);
+    answer.last_id = Math.max(after, ...lines.map((l) => l.id));
+    return [200, answer];
+  }
+
+  private chatSend(body: Json): Answer {
+    const who = this.speaker(intMember(body, 'account_id'));
+    if (typeof who !== 'string') return who;
+    const text = (typeof body.text === 'string' ? body.text : '').trim();
+    const name = (typeof body.channel === 'string' ? body.channel : '').trim();
+    const max = fcCharacters.max_length ?? 80;
+    if (!name) return [400, { error: 'Join a channel first.', code: 'bad_channel' }];
+    if (!text) return [400, { error: 'Type a message first.', code: 'empty' }];
+    if (utf8Length(text) > max) return [400, { error: 'Messages are at most ' + max + ' characters.', code: 'too_long' }];
+    const line = { id: this.nextLineId++, at: Date.now(), sender: who, crown: 0, text, launcher: true, icons: [] };
+    this.channel(name).push(line);
+    return [200, { message: clone(line) }];
+  }
+
+  private claimCreatorCode(body: Json): Answer {
     const code = String(body.code ?? '').trim();
-    const isTotp = async () => /^\d{6}$/.test(code) && (await totpMatches(twoFactorSetup.secret, code, Date.now()));
-    const notRight: [number, unknown] = [400, { error: 'that code is not right' }];
+    if (!code) return refuse(400, 'Enter a creator code.');
+    if (!/^[A-Za-z0-9]{2,24}$/.test(code)) return refuse(404, 'No creator has that code.');
+    const w = this.wallet();
+    if (w.creatorClaimed) return refuse(409, 'This account already has a creator code.');
+    w.creatorClaimed = true;
+    return [200, clone(creatorCode.claim)];
+  }
+
+  /** The two-factor endpoints, with real time-based codes for twofa.json's secret. */
+  private async twoFactorAnswer(key: string, body: Json): Promise<Answer> {
+    const tf = this.twoFactor;
+    const code = String(body.code ?? '');
+    const isTotp = async () => {
+      const digits = code.replace(/[ \t]/g, '');
+      return /^\d{6}$/.test(digits) && (await totpMatches(twofa.setup.secret, digits, Date.now()));
+    };
     const trust = () => {
-      const token = 'sample-device-trust-' + ++tf.issued;
+      const token = twofa.confirm.device_trust + '-' + ++tf.issued;
       tf.devices.add(token);
       return token;
     };
     switch (key) {
       case 'GET /auth/v2/2fa/status':
-        return [200, { enabled: tf.enabled, backup_codes_left: tf.backupLeft.length, remembered_devices: tf.devices.size }];
+        return [200, { enabled: tf.enabled, backup_codes_left: tf.enabled ? tf.backupLeft.length : 0, remembered_devices: tf.enabled ? tf.devices.size : 0 }];
       case 'POST /auth/v2/2fa/setup':
-        if (tf.enabled) return [409, { error: 'two-factor is already on' }];
+        if (tf.enabled) return refuse(409, ALREADY_ON);
         tf.pending = true;
-        return [200, clone(twoFactorSetup)];
-      case 'POST /auth/v2/2fa/confirm':
-        if (!tf.pending) return [400, { error: 'start the setup first' }];
-        if (!(await isTotp())) return notRight;
-        Object.assign(tf, { enabled: true, pending: false, backupLeft: [...twoFactorConfirm.backup_codes] });
-        return [200, { backup_codes: clone(twoFactorConfirm.backup_codes), device_trust: body.remember ? trust() : null }];
+        return [200, clone(twofa.setup)];
+      case 'POST /auth/v2/2fa/confirm': {
+        if (tf.enabled) return refuse(409, ALREADY_ON);
+        if (!tf.pending) return refuse(409, 'Start the two-factor setup first.');
+        if (!(await isTotp())) return refuse(403, BAD_CODE);
+        Object.assign(tf, { enabled: true, pending: false, backupLeft: twofa.confirm.backup_codes.map(normaliseCode) });
+        const out: Json = { backup_codes: clone(twofa.confirm.backup_codes) };
+        if (body.remember === true) out.device_trust = trust();
+        return [200, out];
+      }
       case 'POST /auth/v2/2fa/remember':
-        if (!tf.enabled) return [400, { error: 'two-factor is off' }];
-        if (!(await isTotp())) return notRight;
+        if (!tf.enabled) return refuse(409, IS_OFF);
+        if (!(await isTotp())) return refuse(403, BAD_CODE);
         return [200, { device_trust: trust() }];
       case 'POST /auth/v2/2fa/device':
         return [200, { trusted: tf.enabled && tf.devices.has(String(body.device_trust ?? '')) }];
@@ -163,58 +567,71 @@ export class SampleBackend implements SampleServer {
         return [200, { forgotten }];
       }
       case 'POST /auth/v2/2fa/disable': {
-        if (!tf.enabled) return [400, { error: 'two-factor is off' }];
-        const backup = tf.backupLeft.indexOf(code.toLowerCase());
-        if (backup >= 0) tf.backupLeft.splice(backup, 1);
-        else if (!(await isTotp())) return notRight;
+        if (!tf.enabled) return refuse(409, IS_OFF);
+        if (!code.trim()) return refuse(400, 'Enter a code from your app or a backup code.');
+        const backup = tf.backupLeft.indexOf(normaliseCode(code));
+        if (!(await isTotp())) {
+          if (backup < 0) return refuse(403, BAD_CODE);
+          tf.backupLeft.splice(backup, 1);
+        }
         Object.assign(tf, { enabled: false, backupLeft: [] });
         tf.devices.clear();
         return [200, {}];
       }
     }
-    return [404, { error: 'Not found.' }];
+    return refuse(404, 'Not found.');
   }
 
-  private signedIn(template: Record<string, any>, username: string): [number, unknown] {
-    const answer = clone(template);
+  /** Signs in as the sample file's account under the asked name. */
+  private signedIn(template: Json, username: string, extra: Json = {}): Answer {
+    const answer = { ...clone(template), ...extra };
     answer.account.username = username;
     this.account = clone(answer.account);
     return [200, answer];
   }
 
-  private signIn(body: any): [number, unknown] {
+  private signIn(body: Json): Answer {
     const username = String(body.username ?? '').trim();
-    if (!username || !body.password) return [400, { error: 'Enter your username and password.' }];
-    if (body.password === SAMPLE_RULES.wrongPassword) return [400, { error: 'Wrong username or password.' }];
-    if (username.toLowerCase() === SAMPLE_RULES.twoFactorUser) {
-      if (body.code === undefined) return [200, { twofa_required: true }];
-      if (!/^\d{6}$/.test(body.code) || body.code === SAMPLE_RULES.wrongCode)
-        return [400, { error: 'That code is not right. Try the newest one from your app.' }];
-      const [s, answer] = this.signedIn(signInAnswer, username);
-      Object.assign(answer as object, {
-        twofa_enabled: true,
-        device_trust: body.remember ? 'sample-device-trust-' + String((answer as any).account.id) : null,
-      });
-      return [s, answer];
-    }
-    return this.signedIn(signInAnswer, username);
+    const password = typeof body.password === 'string' ? body.password : '';
+    if (!username || !password) return refuse(400, 'Enter your username and password.');
+    if (password === SAMPLE_RULES.wrongPassword) return refuse(403, 'Wrong username or password.');
+    if (username.toLowerCase() !== SAMPLE_RULES.twoFactorUser) return this.signedIn(signInSample.sign_in, username);
+    const code = String(body.code ?? '').replace(/[ \t]/g, '');
+    if (!code) return [200, { twofa_required: true }];
+    if (!/^\d{6}$/.test(code) || code === SAMPLE_RULES.wrongCode) return refuse(403, BAD_CODE);
+    const trust = body.remember === true ? { device_trust: twofa.confirm.device_trust + '-' + signInSample.sign_in.account.id } : {};
+    return this.signedIn(signInSample.sign_in, username, { twofa_enabled: true, ...trust });
   }
 
-  private register(body: any): [number, unknown] {
+  private register(body: Json): Answer {
     const username = String(body.username ?? '').trim();
-    if (!/^[A-Za-z0-9 ]{3,12}$/.test(username))
-      return [400, { error: 'Usernames are 3 to 12 letters, numbers or spaces.' }];
-    if (username.toLowerCase() === SAMPLE_RULES.takenName) return [400, { error: 'That username is taken.' }];
-    if (String(body.password ?? '').length < 8) return [400, { error: 'Passwords must be at least 8 characters long.' }];
-    return this.signedIn(registerAnswer, username);
+    const length = [...String(body.password ?? '')].length;
+    if (!/^[A-Za-z0-9](?:[A-Za-z0-9 ]{1,10})[A-Za-z0-9]$/.test(username))
+      return refuse(400, 'Usernames are 3 to 12 letters, numbers and spaces.');
+    if (length < 8) return refuse(400, 'Passwords must be at least 8 characters long.');
+    if (length > 128) return refuse(400, 'Passwords can be at most 128 characters long.');
+    if (username.toLowerCase() === SAMPLE_RULES.takenName) return refuse(409, 'That username is taken.');
+    return this.signedIn(signInSample.register, username);
   }
 
-  private recover(body: any): [number, unknown] {
+  private recover(body: Json): Answer {
     const username = String(body.username ?? '').trim();
-    const code = String(body.recovery_code ?? '').trim().toUpperCase();
-    if (!registerAnswer.recovery_codes.includes(code))
-      return [400, { error: 'That recovery code is not right for this account.' }];
-    if (String(body.password ?? '').length < 8) return [400, { error: 'Passwords must be at least 8 characters long.' }];
-    return this.signedIn(recoverAnswer, username);
+    const code = String(body.recovery_code ?? '');
+    const length = [...String(body.password ?? '')].length;
+    if (!username || !code) return refuse(400, 'Enter your username and a recovery code.');
+    if (length < 8) return refuse(400, 'Passwords must be at least 8 characters long.');
+    if (length > 128) return refuse(400, 'Passwords can be at most 128 characters long.');
+    if (!signInSample.register.recovery_codes.map(normaliseCode).includes(normaliseCode(code)))
+      return refuse(403, 'That recovery code is not right.');
+    return this.signedIn(signInSample.recover, username);
   }
+}
+
+function splitPath(path: string): [string, URLSearchParams] {
+  const at = path.indexOf('?');
+  return at < 0 ? [path, new URLSearchParams()] : [path.slice(0, at), new URLSearchParams(path.slice(at + 1))];
+}
+
+function reply([status, value]: Answer): HttpAnswer {
+  return { status, body: JSON.stringify(value) };
 }

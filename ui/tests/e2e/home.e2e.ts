@@ -45,7 +45,7 @@ async function inMock(hash = ''): Promise<Tab> {
   const tab = await newTab(browser);
   tab.setDefaultTimeout(10_000);
   await tab.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
-  await tab.addInitScript(() => localStorage.setItem('tarnwick.creatorAsked.98765', '1'));
+  await tab.addInitScript(() => localStorage.setItem('tarnwick.creatorAsked.1001', '1'));
   await tab.goto(server.url + '/?mock' + hash);
   await tab.locator('.navbar').waitFor();
   return tab;
@@ -302,10 +302,10 @@ describe('mock mode', () => {
     for (const name of ['Game', 'Account', 'Client', 'Launcher'])
       await tab.getByRole('region', { name, exact: true }).screenshot({ path: `${import.meta.dirname}/shots/settings-mock-${name.toLowerCase()}.png` });
     const account = tab.getByRole('region', { name: 'Account' });
-    expect(await account.locator('.row').allTextContents()).toEqual(['Signed in asWren of Tarn (Discord)', 'CharactersWren, Iron Wren']);
+    expect(await account.locator('.row').allTextContents()).toEqual(['Signed in asTester (Tarn-Wick account)', 'CharactersTester, Tester 2']);
     await account.getByRole('button', { name: 'Link an existing character' }).click();
     const dialog = tab.getByRole('dialog', { name: 'Link an existing character' });
-    await expect.poll(() => dialog.locator('.code-box').textContent()).toBe('::discord TW-4K9Q');
+    await expect.poll(() => dialog.locator('.code-box').textContent()).toBe('::discord K7Q2PX');
     await shot(tab, 'settings-link-code');
     await dialog.getByRole('button', { name: 'OK' }).click();
 
@@ -335,13 +335,13 @@ describe('mock mode', () => {
     const wrong = String((Number(totp(secret)) + 500_000) % 1_000_000).padStart(6, '0');
     await field.fill(wrong);
     await panel.getByRole('button', { name: 'Turn on' }).click();
-    await expect.poll(() => err.textContent()).toBe('That code is not right.');
+    await expect.poll(() => err.textContent()).toBe('That code is not right. Try the newest code from your app.');
     await panel.getByLabel('Remember this computer for 30 days').check();
     await field.fill(totp(secret));
     await field.press('Enter');
     await panel.getByText('Two-factor authentication is on.').waitFor();
     const codes = await panel.getByRole('list', { name: 'Backup codes' }).locator('li').allTextContents();
-    expect(codes).toHaveLength(10);
+    expect(codes).toHaveLength(8);
     await panel.getByRole('button', { name: 'Copy codes' }).click();
     await expect.poll(() => tab.evaluate(() => navigator.clipboard.readText())).toBe(codes.join('\n'));
     expect(await tab.locator('.toast').textContent()).toBe('Copied.');
@@ -352,7 +352,7 @@ describe('mock mode', () => {
     await expect
       .poll(() => panel.locator('.tf-devices').textContent())
       .toBe('This computer is remembered: no code is asked here until it expires. 1 remembered device.');
-    expect(await panel.locator('p').first().textContent()).toBe('On. The game asks for a code from your authenticator app when you log in. (10 backup codes left.)');
+    expect(await panel.locator('p').first().textContent()).toBe('On. The game asks for a code from your authenticator app when you log in. (8 backup codes left.)');
     expect(await panel.getByRole('button', { name: 'Remember this computer' }).count()).toBe(0);
     await shot(tab, 'settings-2fa-on');
     const code = panel.getByPlaceholder('Code or backup code');
@@ -369,7 +369,7 @@ describe('mock mode', () => {
     await panel.getByRole('button', { name: 'Remember this computer' }).click();
     await expect.poll(() => tab.locator('.toast').textContent()).toBe('This computer is remembered for 30 days.');
     await expect.poll(() => panel.getByRole('button', { name: 'Remember this computer' }).count()).toBe(0);
-    expect(JSON.parse((await tab.evaluate(() => localStorage.getItem('tarnwick.deviceTrust')))!).owner).toBe('98765');
+    expect(JSON.parse((await tab.evaluate(() => localStorage.getItem('tarnwick.deviceTrust')))!).owner).toBe('1001');
 
     await code.fill(codes[3]);
     await code.press('Enter');

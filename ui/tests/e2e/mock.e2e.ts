@@ -33,11 +33,11 @@ const errorLine = (tab: Tab) => tab.locator('.signin-panel .error');
 
 describe('signed in at start', () => {
   test('draws the frame with the balance, the shop and the account, and marks the current tab', async () => {
-    const tab = await open('?mock', [98765]);
-    await expect.poll(() => tab.locator('.balance').textContent()).toBe('1,850 tokens');
+    const tab = await open('?mock', ['1001']);
+    await expect.poll(() => tab.locator('.balance').textContent()).toBe('2,500 tokens');
     await expect.poll(() => tab.locator('.header button', { hasText: 'My Shop' }).locator('.chip').textContent()).toBe('2');
-    expect(await tab.locator('.account-name').textContent()).toBe('Wren of Tarn');
-    expect(await tab.locator('.account-kind').textContent()).toBe('Signed in with Discord');
+    expect(await tab.locator('.account-name').textContent()).toBe('Tester');
+    expect(await tab.locator('.account-kind').textContent()).toBe('Tarn-Wick account');
     expect(await tab.locator('[aria-current="page"]').textContent()).toBe('Home');
     expect(await tab.locator('.titlebar').count()).toBe(0);
     expect(await tab.evaluate(() => document.documentElement.classList.contains('web'))).toBe(true);
@@ -55,17 +55,17 @@ describe('signed in at start', () => {
   });
 
   test('the account menu opens settings, closes on an outside press, and signs out', async () => {
-    const tab = await open('?mock#/vote', [98765]);
-    await button(tab, 'Wren of Tarn Signed in with Discord').click();
+    const tab = await open('?mock#/vote', ['1001']);
+    await button(tab, 'Tester Tarn-Wick account').click();
     const menu = tab.getByRole('menu', { name: 'Choose Option' });
     await menu.waitFor();
     await shot(tab, 'account-menu');
     await tab.mouse.click(600, 500);
     await expect.poll(() => menu.count()).toBe(0);
-    await button(tab, 'Wren of Tarn Signed in with Discord').click();
+    await button(tab, 'Tester Tarn-Wick account').click();
     await tab.getByRole('menuitem', { name: 'Settings' }).click();
     expect(await tab.evaluate(() => location.hash)).toBe('#/settings');
-    await button(tab, 'Wren of Tarn Signed in with Discord').click();
+    await button(tab, 'Tester Tarn-Wick account').click();
     await tab.getByRole('menuitem', { name: 'Sign out' }).click();
     await tab.getByRole('heading', { name: 'Welcome to Tarn Wick' }).waitFor();
     expect(await tab.evaluate(() => location.hash)).toBe('#/home');
@@ -81,14 +81,14 @@ describe('dialogs', () => {
     await expect.poll(() => input.evaluate((e) => e === document.activeElement)).toBe(true);
     expect(await input.getAttribute('maxlength')).toBe('24');
     await shot(tab, 'dialog-creator-code');
-    await input.fill('nope');
+    await input.fill('no pe');
     await input.press('Enter');
     await expect
       .poll(() => dialog(tab).locator('.dialog-body').textContent())
-      .toMatch(/^There is no creator with that code\.\n\nDid a streamer/);
+      .toMatch(/^No creator has that code\.\n\nDid a streamer/);
     await dialog(tab).getByPlaceholder('Creator code').fill('wren');
     await dialog(tab).getByPlaceholder('Creator code').press('Enter');
-    await expect.poll(() => tab.locator('.toast').textContent()).toBe('Creator code WREN added. Thank you!');
+    await expect.poll(() => tab.locator('.toast').textContent()).toBe('Creator code added.');
     expect(await dialog(tab).count()).toBe(0);
 
     await tab.reload();
@@ -131,7 +131,7 @@ describe('sign-in screen', () => {
     expect(await errorLine(tab).textContent()).toBe('Enter the 6-digit code from your authenticator app.');
     await code.fill('000 000');
     await code.press('Enter');
-    await expect.poll(() => errorLine(tab).textContent()).toBe('That code is not right. Try the newest one from your app.');
+    await expect.poll(() => errorLine(tab).textContent()).toBe('That code is not right. Try the newest code from your app.');
     await shot(tab, 'signin-code-step');
 
     await tab.getByLabel('Remember this computer for 30 days').check();
@@ -197,7 +197,7 @@ describe('sign-in screen', () => {
     await tab.close();
   });
 
-  test('recover: passwords must match locally, the length is judged by the server, then signed in', async () => {
+  test('recover: passwords must match locally, the length and the code are judged by the server, then signed in', async () => {
     const tab = await open('?mock&signedout', [7001]);
     await button(tab, 'Sign in with Tarn-Wick account').click();
     await button(tab, 'Forgot password?').click();
@@ -209,13 +209,14 @@ describe('sign-in screen', () => {
     expect(await errorLine(tab).textContent()).toBe('The passwords are not the same.');
     await field(tab, 'New password again').fill('short');
     await button(tab, 'Set new password').click();
-    await expect.poll(() => errorLine(tab).textContent()).toBe('That recovery code is not right for this account.');
-    await field(tab, 'Recovery code').fill(' k7pm-2qxa ');
-    await button(tab, 'Set new password').click();
     await expect.poll(() => errorLine(tab).textContent()).toBe('Passwords must be at least 8 characters long.');
     await shot(tab, 'signin-recover');
     await field(tab, 'New password (at least 8 characters)').fill('longer pass');
     await field(tab, 'New password again').fill('longer pass');
+    await button(tab, 'Set new password').click();
+    await expect.poll(() => errorLine(tab).textContent()).toBe('That recovery code is not right.');
+    // The first recovery code of sign-in.json, typed as people do.
+    await field(tab, 'Recovery code').fill(' k7pm2-qxa4b ');
     await button(tab, 'Set new password').click();
     await tab.locator('.navbar').waitFor();
     expect(await tab.locator('.toast').textContent()).toBe('Your password is changed. Every other sign-in was signed out.');
@@ -225,7 +226,7 @@ describe('sign-in screen', () => {
   });
 
   test('Discord in mock mode signs in after a short wait', async () => {
-    const tab = await open('?mock&signedout', [98765]);
+    const tab = await open('?mock&signedout', ['1001']);
     await tab.getByRole('heading', { name: 'Welcome to Tarn Wick' }).waitFor();
     // The page's clock stands still until the test moves it, so the waiting state cannot slip by.
     await tab.clock.install();
@@ -236,7 +237,8 @@ describe('sign-in screen', () => {
     await shot(tab, 'signin-discord-waiting');
     await tab.clock.runFor(2_000);
     await tab.locator('.navbar').waitFor();
-    expect(await tab.locator('.account-kind').textContent()).toBe('Signed in with Discord');
+    // Mock mode's Discord sign-in is the sample session: the account profiles.json was written for.
+    expect(await tab.locator('.account-name').textContent()).toBe('Tester');
     await tab.close();
   });
 });
