@@ -13,11 +13,13 @@ tw::Result<Fault> Fault::from_json(const nlohmann::json& j) {
     if (!j.contains("path") || !j["path"].is_string() || j["path"].get<std::string>().empty())
         return tw::fail("A fault needs a \"path\".");
     f.path = j["path"];
+    const std::string kinds = "A fault's \"kind\" is \"cut\", \"slow\" or \"status\".";
+    if (j.contains("kind") && !j["kind"].is_string()) return tw::fail(kinds);
     std::string kind = j.value("kind", std::string("status"));
     if (kind == "cut") f.kind = Cut;
     else if (kind == "slow") f.kind = Slow;
     else if (kind == "status") f.kind = Status;
-    else return tw::fail("A fault's \"kind\" is \"cut\", \"slow\" or \"status\".");
+    else return tw::fail(kinds);
     auto num = [&](const char* key, auto& out, long long lo, long long hi) -> bool {
         if (!j.contains(key)) return true;
         if (!j[key].is_number_integer()) return false;

@@ -81,6 +81,7 @@ TEST_F(DevServerTest, StatusAndCutFaultsOnApiPaths) {
     EXPECT_EQ(get("/launcher/config").status, 200);
 
     EXPECT_EQ(post("/__test/faults", {{"path", "/x"}, {"kind", "boom"}}).status, 400);
+    EXPECT_EQ(post("/__test/faults", {{"path", "/x"}, {"kind", 7}}).status, 400);
     EXPECT_EQ(post("/__test/faults", {{"kind", "cut"}}).status, 400);
 }
 

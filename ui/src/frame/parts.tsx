@@ -198,7 +198,7 @@ export function Header({ children, balanceLabel }: { children?: ComponentChildre
       {balanceLabel && <span class="muted">{balanceLabel}</span>}
       {bonds && (
         <button type="button" class="btn small stone" title="Bonds" aria-label="Bonds" onClick={() => page.navigate('/store/bonds')}>
-          {bonds.icon_url ? <img class="pixel" src={page.serverUrl(bonds.icon_url)} alt="" /> : '$1'}
+          <BondsIcon src={bonds.icon_url ? page.serverUrl(bonds.icon_url) : null} />
         </button>
       )}
       <button type="button" class="btn small stone balance" onClick={() => page.navigate('/store/tokens')}>
@@ -234,6 +234,13 @@ export function ProgressBar({ done, total, label }: { done: number; total: numbe
       <span class="progress-label">{label ?? Math.floor(pct) + '%'}</span>
     </div>
   );
+}
+
+/** The offer's icon, or "$1" when there is none or it does not load (an empty button says nothing). */
+function BondsIcon({ src }: { src: string | null }) {
+  const [failed, setFailed] = useState<string | null>(null);
+  if (!src || failed === src) return <>$1</>;
+  return <img class="pixel" src={src} alt="" onError={() => setFailed(src)} />;
 }
 
 export function Toast() {

@@ -38,6 +38,8 @@ describe('signed in at start', () => {
     await expect.poll(() => tab.locator('.header button', { hasText: 'My Shop' }).locator('.chip').textContent()).toBe('2');
     expect(await tab.locator('.account-name').textContent()).toBe('Tester');
     expect(await tab.locator('.account-kind').textContent()).toBe('Tarn-Wick account');
+    // Mock mode has no server to draw the bonds icon: the button falls back to its text.
+    await expect.poll(() => tab.getByRole('button', { name: 'Bonds' }).textContent()).toBe('$1');
     expect(await tab.locator('[aria-current="page"]').textContent()).toBe('Home');
     expect(await tab.locator('.titlebar').count()).toBe(0);
     expect(await tab.evaluate(() => document.documentElement.classList.contains('web'))).toBe(true);
