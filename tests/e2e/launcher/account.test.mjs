@@ -11,7 +11,7 @@ import { startDevserver } from '../lib/devserver.mjs';
 import { click, fill, find, heading, signInWithAccount, waitForText } from '../lib/page.mjs';
 import { saveWindowShot } from '../lib/shots.mjs';
 import { launcher, pageReady, startRig, until } from '../lib/window.mjs';
-import { windowGeometry, windowState, windowsTitled } from '../lib/x11.mjs';
+import { clickOnScreen, dragOnScreen, windowGeometry, windowState, windowsTitled } from '../lib/x11.mjs';
 
 const USER = 'Ada Frost';
 const PASSWORD = 'correct horse 42';
@@ -125,7 +125,7 @@ test('sign out, a wrong password is refused with the server text, the right one 
 test('Minimise iconifies the window; a second start brings it back', async () => {
   const id = theWindow();
   assert.equal(windowState(rig.display, id).iconic, false);
-  await session.findElement(By.css('.titlebar button[aria-label="Minimise"]')).click();
+  await clickOnScreen(rig.display, id, session, '.titlebar button[aria-label="Minimise"]');
   await until('the window to be iconified', () => windowState(rig.display, id).iconic);
 
   // The player starts the launcher again: no second window, the first comes back.
@@ -143,7 +143,7 @@ test('Maximise fills the screen and restores the window to where it was', async 
   const id = theWindow();
   const before = windowGeometry(rig.display, id);
   assert.deepEqual([before.width, before.height], [1280, 830]);
-  const maximise = () => session.findElement(By.css('.titlebar button[aria-label="Maximise"]')).click();
+  const maximise = () => clickOnScreen(rig.display, id, session, '.titlebar button[aria-label="Maximise"]');
 
   await maximise();
   await until('the window to be maximised', () => windowState(rig.display, id).maximized);
@@ -163,6 +163,22 @@ test('Maximise fills the screen and restores the window to where it was', async 
   });
 });
 
+test('dragging the title bar moves the window; its buttons do not', async () => {
+  const id = theWindow();
+  const before = windowGeometry(rig.display, id);
+  await dragOnScreen(rig.display, id, session, '.titlebar-space', -150, 60);
+  await until('the window to follow the drag', () => {
+    const g = windowGeometry(rig.display, id);
+    return g.x === before.x - 150 && g.y === before.y + 60;
+  });
+  const moved = windowGeometry(rig.display, id);
+  assert.deepEqual([moved.width, moved.height], [before.width, before.height]);
+  // A press on a button that slides off it is no drag.
+  await dragOnScreen(rig.display, id, session, '.titlebar button[aria-label="Maximise"]', 0, 80);
+  assert.deepEqual(windowGeometry(rig.display, id), moved);
+  assert.equal(windowState(rig.display, id).maximized, false);
+});
+
 test('Close ends the launcher', async () => {
   const id = theWindow();
   const { pid } = windowState(rig.display, id);
@@ -176,11 +192,7 @@ test('Close ends the launcher', async () => {
     }
   };
   assert.ok(alive());
-  // The click ends the process that answers WebDriver, so its answer may never come.
-  await session
-    .findElement(By.css('.titlebar button[aria-label="Close"]'))
-    .click()
-    .catch(() => {});
+  await clickOnScreen(rig.display, id, session, '.titlebar button[aria-label="Close"]');
   await until('the launcher process to end', () => !alive());
   await until('the window to be gone', () => windowsTitled(rig.display, 'Tarn-Wick').length === 0);
   session = null; // nothing left to quit

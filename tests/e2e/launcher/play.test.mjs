@@ -165,6 +165,9 @@ test('Play with the 2011 visuals installs a newly published client, starts it an
   await saveWindowShot(rig, session, 'launcher-chooser.png', { dimmed: true });
   await session.findElement(By.xpath('//div[contains(@class,"chooser-foot")]/button[normalize-space()="Play"]')).click();
 
+  // A picture of the window while the download runs (its bar is checked from the record below).
+  await waitForText(session, 'Downloading client 1.0.1', 30000);
+  await saveWindowShot(rig, session, 'launcher-downloading.png');
   await waitForText(session, 'Started.', 60000);
   const afterPlay = server.requests.length;
   // The game runs: its process is there while the Play button is back.

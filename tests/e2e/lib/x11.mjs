@@ -40,3 +40,38 @@ export function windowGeometry(display, id) {
   const num = (label) => Number(out.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
   return { x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), width: num('Width'), height: num('Height') };
 }
+
+// A real pointer on the display: xdotool moves the X pointer and presses its buttons, so the
+// press travels X server, window manager, GTK, WebKit and the page like a player's. (A
+// WebDriver click is WebKit's own event, and its answer waits for a frame that an iconified
+// window never draws.)
+function xdotool(display, args) {
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'ignore', 'pipe'] });
+}
+
+// Presses the primary button on the centre of the page element `css` in the window `id`.
+export async function clickOnScreen(display, id, session, css) {
+  const box = await session.executeScript(
+    'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]',
+    css,
+  );
+  const g = windowGeometry(display, id);
+  xdotool(display, ['mousemove', '--sync', String(Math.round(g.x + box[0])), String(Math.round(g.y + box[1])), 'click', '1']);
+}
+
+// Drags with the primary button from the centre of `css` by (dx, dy), in steps as a hand does.
+export async function dragOnScreen(display, id, session, css, dx, dy) {
+  const box = await session.executeScript(
+    'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]',
+    css,
+  );
+  const g = windowGeometry(display, id);
+  const [x, y] = [Math.round(g.x + box[0]), Math.round(g.y + box[1])];
+  xdotool(display, ['mousemove', '--sync', String(x), String(y), 'mousedown', '1']);
+  for (let i = 1; i <= 10; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    xdotool(display, ['mousemove', String(x + Math.round((dx * i) / 10)), String(y + Math.round((dy * i) / 10))]);
+  }
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  xdotool(display, ['mouseup', '1']);
+}
