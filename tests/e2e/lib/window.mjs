@@ -179,10 +179,15 @@ export async function startRig({ windowManager = false, env: extraEnv = {} } = {
   return rig;
 }
 
-// Waits until the page's global is there and the document has loaded.
+// Waits until the page's global is there, the document has loaded, its fonts are in (text in
+// a font still loading is drawn invisible) and a frame has been drawn with them.
 export async function pageReady(session) {
   await until('the page to load', () =>
     session.executeScript('return document.readyState === "complete" && !!window.__TARNWICK__'),
+  );
+  await session.executeAsyncScript(
+    `const done = arguments[0];
+     document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`,
   );
 }
 
