@@ -6,12 +6,13 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { setTimeout as delay } from 'node:timers/promises';
 import { By } from 'selenium-webdriver';
 import { startDevserver } from '../lib/devserver.mjs';
 import { click, fill, find, heading, signInWithAccount, waitForText } from '../lib/page.mjs';
 import { saveWindowShot } from '../lib/shots.mjs';
 import { launcher, pageReady, startRig, until } from '../lib/window.mjs';
-import { clickOnScreen, dragOnScreen, windowGeometry, windowState, windowsTitled } from '../lib/x11.mjs';
+import { clickOnScreen, doubleClickOnScreen, dragOnScreen, windowGeometry, windowState, windowsTitled } from '../lib/x11.mjs';
 
 const USER = 'Ada Frost';
 const PASSWORD = 'correct horse 42';
@@ -139,7 +140,7 @@ test('Minimise iconifies the window; a second start brings it back', async () =>
   assert.deepEqual(windowsTitled(rig.display, 'Tarn-Wick'), [id]);
 });
 
-test('Maximise fills the screen and restores the window to where it was', async () => {
+test('Maximise, or a double press on the title bar, fills the screen and restores the window', async () => {
   const id = theWindow();
   const before = windowGeometry(rig.display, id);
   assert.deepEqual([before.width, before.height], [1280, 830]);
@@ -157,10 +158,18 @@ test('Maximise fills the screen and restores the window to where it was', async 
 
   await maximise();
   await until('the window to be restored', () => !windowState(rig.display, id).maximized);
-  await until('the window to take its old place', () => {
+  const restored = () => {
     const g = windowGeometry(rig.display, id);
     return g.x === before.x && g.y === before.y && g.width === before.width && g.height === before.height;
-  });
+  };
+  await until('the window to take its old place', restored);
+
+  // A double press on the title bar does the same, as on any window's title.
+  await doubleClickOnScreen(rig.display, id, session, '.titlebar-space');
+  await until('a double press to maximise', () => windowState(rig.display, id).maximized);
+  await doubleClickOnScreen(rig.display, id, session, '.titlebar-space');
+  await until('a second double press to restore', () => !windowState(rig.display, id).maximized);
+  await until('the window to take its old place again', restored);
 });
 
 test('dragging the title bar moves the window; its buttons do not', async () => {
@@ -173,7 +182,10 @@ test('dragging the title bar moves the window; its buttons do not', async () => 
   });
   const moved = windowGeometry(rig.display, id);
   assert.deepEqual([moved.width, moved.height], [before.width, before.height]);
-  // A press on a button that slides off it is no drag.
+  // A plain click on the bar, and a press on a button that slides off it, are no drag.
+  await clickOnScreen(rig.display, id, session, '.titlebar-space');
+  await delay(300);
+  assert.deepEqual(windowGeometry(rig.display, id), moved);
   await dragOnScreen(rig.display, id, session, '.titlebar button[aria-label="Maximise"]', 0, 80);
   assert.deepEqual(windowGeometry(rig.display, id), moved);
   assert.equal(windowState(rig.display, id).maximized, false);

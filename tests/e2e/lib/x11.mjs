@@ -75,3 +75,13 @@ export async function dragOnScreen(display, id, session, css, dx, dy) {
   await new Promise((resolve) => setTimeout(resolve, 100));
   xdotool(display, ['mouseup', '1']);
 }
+
+// A double press of the primary button on the centre of `css`.
+export async function doubleClickOnScreen(display, id, session, css) {
+  const box = await session.executeScript(
+    'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]',
+    css,
+  );
+  const g = windowGeometry(display, id);
+  xdotool(display, ['mousemove', '--sync', String(Math.round(g.x + box[0])), String(Math.round(g.y + box[1])), 'click', '--repeat', '2', '--delay', '80', '1']);
+}
