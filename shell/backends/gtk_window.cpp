@@ -177,6 +177,8 @@ public:
         g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
         g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_terminated), this);
         g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkShell::on_button_press), this);
+        g_signal_connect(view_, "button-release-event", G_CALLBACK(&GtkShell::on_button_release), this);
+        g_signal_connect(view_, "motion-notify-event", G_CALLBACK(&GtkShell::on_motion), this);
         // window.close() and a WebDriver session closing its window end the launcher.
         g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](GtkShell* shell) { shell->window_op(WindowOp::Close); }),
                                  this);
@@ -309,10 +311,11 @@ private:
             case WindowOp::Close: gtk_widget_destroy(window_); break;
             case WindowOp::StartDragging:
                 // The press that started the drag is still held; WebKit has handed it to the
-                // page, so the window manager is given that press.
-                if (lastPress_.button != 0)
-                    gtk_window_begin_move_drag(w, static_cast<gint>(lastPress_.button), static_cast<gint>(lastPress_.x),
-                                               static_cast<gint>(lastPress_.y), lastPress_.time);
+                // page. The window manager gets it once the pointer moves past the drag
+                // threshold (on_motion): handing it over at the press would let the window
+                // manager take the next press too, and a double press on the title bar would
+                // never reach the page.
+                dragArmed_ = pressHeld_ && lastPress_.button != 0;
                 break;
         }
     }
@@ -386,8 +389,30 @@ private:
 
     static gboolean on_button_press(GtkWidget*, GdkEventButton* e, gpointer self) {
         auto* shell = static_cast<GtkShell*>(self);
-        if (e->type == GDK_BUTTON_PRESS)
+        if (e->type == GDK_BUTTON_PRESS) {
             shell->lastPress_ = {e->button, e->x_root, e->y_root, e->time};
+            shell->pressHeld_ = true;
+            shell->dragArmed_ = false;
+        }
+        return FALSE;
+    }
+
+    static gboolean on_button_release(GtkWidget*, GdkEventButton* e, gpointer self) {
+        auto* shell = static_cast<GtkShell*>(self);
+        if (e->button == shell->lastPress_.button) shell->pressHeld_ = shell->dragArmed_ = false;
+        return FALSE;
+    }
+
+    static gboolean on_motion(GtkWidget* widget, GdkEventMotion* e, gpointer self) {
+        auto* shell = static_cast<GtkShell*>(self);
+        if (!shell->dragArmed_ || !shell->window_) return FALSE;
+        const Press& p = shell->lastPress_;
+        if (!gtk_drag_check_threshold(widget, static_cast<gint>(p.x), static_cast<gint>(p.y), static_cast<gint>(e->x_root),
+                                      static_cast<gint>(e->y_root)))
+            return FALSE;
+        shell->dragArmed_ = false;
+        gtk_window_begin_move_drag(GTK_WINDOW(shell->window_), static_cast<gint>(p.button), static_cast<gint>(p.x),
+                                   static_cast<gint>(p.y), e->time);
         return FALSE;
     }
 
@@ -428,6 +453,9 @@ private:
     WebKitWebView* view_ = nullptr;
     GtkWidget* window_ = nullptr;
     Press lastPress_;
+    // Main thread only: the press is still down, and the page asked to drag with it.
+    bool pressHeld_ = false;
+    bool dragArmed_ = false;
     bool pageReady_ = false;
     bool loadedOnce_ = false;
     int exitCode_ = 0;

@@ -1,6 +1,6 @@
 // Fixtures for driving the real launcher window: a private X display (Xvfb), WebKitWebDriver,
 // and a WebDriver session whose browser is the launcher started with --automation.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -64,8 +64,38 @@ async function stop(child) {
   if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
 }
 
+// A window manager on the display, for the tests that need windows to be iconified and
+// maximised for real (without one, X leaves those requests unanswered). Ready once it has
+// announced itself on the root window.
+async function startWindowManager(env) {
+  const config = path.join(env.XDG_CONFIG_HOME, 'openbox', 'rc.xml');
+  fs.mkdirSync(path.dirname(config), { recursive: true });
+  // One desktop, no margins, no animations: a maximised window fills the whole screen.
+  fs.writeFileSync(
+    config,
+    `<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <desktops><number>1</number></desktops>
+  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <theme><animateIconify>no</animateIconify></theme>
+</openbox_config>
+`,
+  );
+  const child = spawn('openbox', ['--config-file', config], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let errors = '';
+  child.stderr.on('data', (d) => (errors += d));
+  await until('the window manager', () => {
+    if (child.exitCode !== null) throw new Error(`openbox ended: ${errors}`);
+    const r = spawnSync('xprop', ['-root', '-display', env.DISPLAY, '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' });
+    return /window id/.test(r.stdout);
+  });
+  return child;
+}
+
 // One display, one driver and private folders for a test file; sessions come and go on it.
-export async function startRig() {
+// `windowManager` starts one on the display; `env` is added to the environment of the driver
+// and so of every launcher it starts.
+export async function startRig({ windowManager = false, env: extraEnv = {} } = {}) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tw-window-'));
   const dirs = {};
   for (const name of ['home', 'run', 'data', 'cache', 'config']) {
@@ -92,8 +122,18 @@ export async function startRig() {
     // No desktop bus in the test environment; GTK must not wait for one.
     NO_AT_BRIDGE: '1',
     GTK_A11Y: 'none',
+    ...extraEnv,
   };
   delete env.WAYLAND_DISPLAY;
+  let wm = null;
+  if (windowManager) {
+    try {
+      wm = await startWindowManager(env);
+    } catch (e) {
+      await stop(xvfb.child);
+      throw e;
+    }
+  }
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
   await until('WebKitWebDriver to listen', () =>
@@ -122,6 +162,7 @@ export async function startRig() {
     },
     async close() {
       await stop(driver);
+      await stop(wm);
       await stop(xvfb.child);
       // The launcher's helper processes may still be ending and writing their caches.
       for (let attempt = 0; ; attempt++) {
@@ -138,10 +179,15 @@ export async function startRig() {
   return rig;
 }
 
-// Waits until the page's global is there and the document has loaded.
+// Waits until the page's global is there, the document has loaded, its fonts are in (text in
+// a font still loading is drawn invisible) and a frame has been drawn with them.
 export async function pageReady(session) {
   await until('the page to load', () =>
     session.executeScript('return document.readyState === "complete" && !!window.__TARNWICK__'),
+  );
+  await session.executeAsyncScript(
+    `const done = arguments[0];
+     document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`,
   );
 }
 
