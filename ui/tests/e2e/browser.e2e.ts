@@ -1,23 +1,13 @@
 // The page in an ordinary browser: it talks to "/api" itself with a stored bearer session and
 // signs in with Discord by PKCE. The game server here is a small stand-in answering inside the
 // test; the suite against the development server lives beside the other cross-process tests.
-import { afterAll, beforeAll, expect, test } from 'vitest';
-import type { Browser, Page as Tab, Route } from 'playwright-core';
+import { expect, test } from 'vitest';
+import type { Page as Tab, Route } from 'playwright-core';
 import { createHash } from 'node:crypto';
-import { launchChromium, newTab, servePage, shot } from './harness';
+import { chromiumSuite, newTab, servePage, shot } from './harness';
 import { PROFILES } from './standInCore';
 
-let server: { url: string; close: () => Promise<void> };
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await servePage();
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = chromiumSuite(servePage);
 
 type Seen = { method: string; path: string; auth: string | null; body: any };
 
@@ -49,7 +39,7 @@ const common = {
 };
 
 test('account sign-in keeps a bearer session; a 401 forgets it; sign-out tells the server', async () => {
-  const tab = await newTab(browser);
+  const tab = await newTab(suite.browser);
   let profiles: [number, unknown] = [200, PROFILES];
   const seen = await standInServer(tab, {
     ...common,
@@ -57,7 +47,7 @@ test('account sign-in keeps a bearer session; a 401 forgets it; sign-out tells t
     'GET /auth/profiles': (r) => (r.auth === 'Bearer tok-1' ? profiles : [401, { error: 'Sign in first.' }]),
     'POST /auth/logout': () => [200, {}],
   });
-  await tab.goto(server.url + '/');
+  await tab.goto(suite.server.url + '/');
   await tab.getByRole('button', { name: 'Sign in with Tarn-Wick account' }).click();
   await tab.getByLabel('Username', { exact: true }).fill('  Wren ');
   await tab.getByLabel('Password', { exact: true }).fill('hunter22');
@@ -82,7 +72,7 @@ test('account sign-in keeps a bearer session; a 401 forgets it; sign-out tells t
 });
 
 test('sign-out posts the logout with the session and forgets it', async () => {
-  const tab = await newTab(browser);
+  const tab = await newTab(suite.browser);
   const seen = await standInServer(tab, {
     ...common,
     'GET /auth/profiles': () => [200, PROFILES],
@@ -95,7 +85,7 @@ test('sign-out posts the logout with the session and forgets it', async () => {
       localStorage.setItem('tarnwick.account', JSON.stringify({ username: 'Wren', avatar_url: '' }));
     }
   });
-  await tab.goto(server.url + '/?chrome');
+  await tab.goto(suite.server.url + '/?chrome');
   await tab.locator('.titlebar').waitFor();
   await tab.getByRole('button', { name: /Wren/ }).click();
   await tab.getByRole('menuitem', { name: 'Sign out' }).click();
@@ -107,8 +97,8 @@ test('sign-out posts the logout with the session and forgets it', async () => {
 });
 
 test('Discord sign-in by PKCE in the browser', async () => {
-  const tab = await newTab(browser);
-  const redirect = server.url + '/';
+  const tab = await newTab(suite.browser);
+  const redirect = suite.server.url + '/';
   const seen = await standInServer(tab, {
     ...common,
     'GET /launcher/config': () => [200, { oauth_enabled: true, discord_client_id: '4242', redirect_uri: redirect }],
@@ -123,7 +113,7 @@ test('Discord sign-in by PKCE in the browser', async () => {
     back.searchParams.set('state', authorize.searchParams.get('state')!);
     await route.fulfill({ status: 302, headers: { location: back.toString() } });
   });
-  await tab.goto(server.url + '/');
+  await tab.goto(suite.server.url + '/');
   await tab.getByRole('button', { name: 'Sign in with Discord' }).click();
   await tab.locator('.navbar').waitFor();
 
@@ -145,20 +135,20 @@ test('Discord sign-in by PKCE in the browser', async () => {
 });
 
 test('Discord sign-in without server set-up says so', async () => {
-  const tab = await newTab(browser);
+  const tab = await newTab(suite.browser);
   await standInServer(tab, { ...common, 'GET /launcher/config': () => [200, { oauth_enabled: false }] });
-  await tab.goto(server.url + '/');
+  await tab.goto(suite.server.url + '/');
   await tab.getByRole('button', { name: 'Sign in with Discord' }).click();
   await tab.getByText('Discord sign-in is not set up on the server.').waitFor();
   await tab.close();
 });
 
 test('a return from Discord with a foreign state is refused and said so', async () => {
-  const tab = await newTab(browser);
+  const tab = await newTab(suite.browser);
   const seen = await standInServer(tab, { ...common });
-  await tab.goto(server.url + '/');
+  await tab.goto(suite.server.url + '/');
   await tab.evaluate(() => sessionStorage.setItem('tarnwick.pkce', JSON.stringify({ state: 'mine', verifier: 'v', redirect_uri: 'r' })));
-  await tab.goto(server.url + '/?code=stolen&state=theirs');
+  await tab.goto(suite.server.url + '/?code=stolen&state=theirs');
   await tab.getByText('State mismatch on the Discord redirect.').waitFor();
   expect(seen.some((s) => s.path === '/auth/discord/exchange')).toBe(false);
   expect(await tab.evaluate(() => [location.search, localStorage.getItem('tarnwick.session')])).toEqual(['', null]);

@@ -1,22 +1,11 @@
 // The home screen's Play panel and the settings screen in Chromium: inside the launcher with a
 // stand-in core, and in mock mode (the sample server, with real time-based two-factor codes).
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { createHmac } from 'node:crypto';
-import type { Browser, Page as Tab } from 'playwright-core';
-import { launchChromium, newTab, servePage, shot } from './harness';
+import { describe, expect, test } from 'vitest';
+import type { Page as Tab } from 'playwright-core';
+import { chromiumSuite, newTab, servePage, shot, totp } from './harness';
 import { CLIENT_OUTDATED, NO_UPDATE, PROFILES, calls, emit, injectCore, setRoute, windowOps, type CoreSetup } from './standInCore';
 
-let server: { url: string; close: () => Promise<void> };
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await servePage();
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = chromiumSuite(servePage);
 
 const CLIENT_OK = { ...CLIENT_OUTDATED, installed: '1.4.2', upToDate: true, message: null };
 const base: CoreSetup = {
@@ -33,20 +22,20 @@ const base: CoreSetup = {
 };
 
 async function inLauncher(setup: Partial<CoreSetup>, hash = ''): Promise<Tab> {
-  const tab = await newTab(browser);
+  const tab = await newTab(suite.browser);
   tab.setDefaultTimeout(10_000);
   await injectCore(tab, { ...base, ...setup, routes: { ...base.routes, ...setup.routes } });
-  await tab.goto(server.url + '/' + hash);
+  await tab.goto(suite.server.url + '/' + hash);
   await tab.locator('.navbar').waitFor();
   return tab;
 }
 
 async function inMock(hash = ''): Promise<Tab> {
-  const tab = await newTab(browser);
+  const tab = await newTab(suite.browser);
   tab.setDefaultTimeout(10_000);
-  await tab.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+  await tab.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: suite.server.url });
   await tab.addInitScript(() => localStorage.setItem('tarnwick.creatorAsked.1001', '1'));
-  await tab.goto(server.url + '/?mock' + hash);
+  await tab.goto(suite.server.url + '/?mock' + hash);
   await tab.locator('.navbar').waitFor();
   return tab;
 }
@@ -57,19 +46,6 @@ const line = async (tab: Tab) => [await statusLine(tab).textContent(), await sta
 const chooser = (tab: Tab) => tab.getByRole('dialog', { name: 'Choose your visuals' });
 const names = async (tab: Tab) => (await calls(tab)).map((c) => c.name);
 const count = async (tab: Tab, name: string) => (await names(tab)).filter((n) => n === name).length;
-
-/** The authenticator app's code for a base32 secret (RFC 6238: HMAC-SHA1, 30 s, six digits). */
-function totp(secret: string, at = Date.now()): string {
-  const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ234567';
-  let bits = '';
-  for (const ch of secret.replace(/\s+/g, '').toUpperCase()) bits += alphabet.indexOf(ch).toString(2).padStart(5, '0');
-  const key = Buffer.from((bits.match(/.{8}/g) ?? []).map((b) => parseInt(b, 2)));
-  const counter = Buffer.alloc(8);
-  counter.writeBigUInt64BE(BigInt(Math.floor(at / 30_000)));
-  const mac = createHmac('sha1', key).update(counter).digest();
-  const o = mac[mac.length - 1] & 0x0f;
-  return String((mac.readUInt32BE(o) & 0x7fffffff) % 1_000_000).padStart(6, '0');
-}
 
 describe('the Play panel inside the launcher', () => {
   test('a client that cannot play: red message, Play disabled; a restarting world overrides the line', async () => {

@@ -1,21 +1,10 @@
 // The page inside the launcher, with a stand-in core behind the shell's command channel: boot
 // order, title bar, the session end on 401, and the launcher-update overlay.
-import { afterAll, beforeAll, expect, test } from 'vitest';
-import type { Browser } from 'playwright-core';
-import { launchChromium, newTab, servePage, shot } from './harness';
+import { expect, test } from 'vitest';
+import { chromiumSuite, newTab, servePage, shot } from './harness';
 import { CLIENT_OUTDATED, NO_UPDATE, PROFILES, calls, emit, injectCore, windowOps, type CoreSetup } from './standInCore';
 
-let server: { url: string; close: () => Promise<void> };
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await servePage();
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = chromiumSuite(servePage);
 
 const signedIn = { signedIn: true, username: 'Wren', avatarUrl: '', lastProfile: null };
 const base: CoreSetup = {
@@ -32,9 +21,9 @@ const base: CoreSetup = {
 };
 
 async function open(setup: CoreSetup, hash = '') {
-  const tab = await newTab(browser);
+  const tab = await newTab(suite.browser);
   await injectCore(tab, setup);
-  await tab.goto(server.url + '/' + hash);
+  await tab.goto(suite.server.url + '/' + hash);
   return tab;
 }
 

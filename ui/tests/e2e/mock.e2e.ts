@@ -1,28 +1,18 @@
 // The page in full mock mode in Chromium: boot, every way of signing in, sign-out, dialogs.
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import type { Browser, Page as Tab } from 'playwright-core';
-import { launchChromium, newTab, servePage, shot } from './harness';
+import { describe, expect, test } from 'vitest';
+import type { Page as Tab } from 'playwright-core';
+import { chromiumSuite, newTab, servePage, shot } from './harness';
 
-let server: { url: string; close: () => Promise<void> };
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await servePage();
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = chromiumSuite(servePage);
 
 /** Opens the page; `asked` marks the creator-code prompt as already seen for these account ids. */
 async function open(query: string, asked: (string | number)[] = []): Promise<Tab> {
-  const tab = await newTab(browser);
-  await tab.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+  const tab = await newTab(suite.browser);
+  await tab.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: suite.server.url });
   await tab.addInitScript((ids) => {
     for (const id of ids) localStorage.setItem('tarnwick.creatorAsked.' + id, '1');
   }, asked);
-  await tab.goto(server.url + '/' + query);
+  await tab.goto(suite.server.url + '/' + query);
   return tab;
 }
 
