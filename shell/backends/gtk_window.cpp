@@ -186,7 +186,12 @@ public:
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window_), kProductName);
         gtk_window_set_role(GTK_WINDOW(window_), "main");
-        gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+        // No system title bar, but the window keeps its shadow: an empty title bar widget makes
+        // GTK draw the frame itself, which under a compositor is only the shadow around the view.
+        // Without a compositor the frame is nothing at all (no border, no padding).
+        GtkWidget* noTitleBar = gtk_event_box_new();
+        gtk_widget_set_no_show_all(noTitleBar, TRUE);  // stays hidden: it takes no room
+        gtk_window_set_titlebar(GTK_WINDOW(window_), noTitleBar);
         gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
         gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
         GdkGeometry hints{};
@@ -196,9 +201,13 @@ public:
         gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
         // The window's own colour shows before the view paints its first frame.
         GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css, "window { background-color: #1A150F; }", -1, nullptr);
-        gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        gtk_css_provider_load_from_data(css, "window { background-color: #1A150F; }"
+                                        " window.csd decoration { border-radius: 0; }"
+                                        " window.solid-csd decoration { padding: 0; box-shadow: none; border: none; }"
+                                        , -1, nullptr);
+        // For the whole screen: the frame and the empty title bar are nodes of their own.
+        gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         g_object_unref(css);
         set_icon_from_page();
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
