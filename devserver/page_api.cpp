@@ -564,7 +564,7 @@ void PageApi::install_chat(Routes& routes) {
 void PageApi::install_pictures(Routes& routes) {
     routes.get(R"(/launcher/v2/sprite/([A-Za-z0-9_-]{1,32})\.png)", [](const Request& req, Response& res) {
         res.set_header("Cache-Control", "max-age=3600");
-        res.set_content(placeholder_png("sprite " + std::string(req.matches[1]), 32, 32), "image/png");
+        res.set_content(sprite_png("sprite " + std::string(req.matches[1]), 32), "image/png");
     });
     routes.get(R"(/launcher/v2/ui/media/([A-Za-z0-9_-]{1,64}))", [](const Request& req, Response& res) {
         res.set_header("Cache-Control", "max-age=3600");

@@ -11,4 +11,8 @@ namespace devserver {
 // whose position follows `frame` (so that render frames visibly move).
 std::string placeholder_png(const std::string& seed, int w, int h, int frame = 0);
 
+// A size×size item-like picture for a sprite id: a shaded orb, gem or bar in a colour taken
+// from `seed`, with a dark outline on a transparent ground.
+std::string sprite_png(const std::string& seed, int size);
+
 }  // namespace devserver

@@ -78,7 +78,9 @@ TEST_F(PageApiTest, EveryEndpointAnswersFromSampleData) {
         }
     }
     EXPECT_EQ(get("/launcher/v2/pages/no-such-page").status, 404);
-    EXPECT_EQ(get("/launcher/v2/sprite/1094.png").body.substr(1, 3), "PNG");
+    std::string sprite = get("/launcher/v2/sprite/1094.png").body;
+    EXPECT_EQ(sprite.substr(1, 3), "PNG");
+    EXPECT_EQ(sprite.substr(16, 10), std::string("\0\0\0\x20\0\0\0\x20\x08\x06", 10)) << "32 by 32, 8-bit RGBA";
     EXPECT_EQ(get("/auth/profiles", token).js()["discord"]["username"], "Tester");
 }
 
