@@ -99,8 +99,8 @@ describe('a server without an endpoint', () => {
     const tabs = (tab: Tab) => tab.locator('.nav-tab').allTextContents();
     const { tab } = await signedInAt('/', account);
     // The server's navigation, kept for the next start.
-    await expect.poll(() => tabs(tab)).toEqual(['Home', 'Store', 'Hiscores', 'Vote', 'Market', 'Friends', 'News', 'Events', 'Wiki', 'Settings']);
-    expect(JSON.parse((await stored(tab, 'tarnwick.ui'))!).nav).toHaveLength(10);
+    await expect.poll(() => tabs(tab)).toEqual(['Home', 'Store', 'Hiscores', 'Vote', 'Market', 'Friends', 'News', 'Events', 'Wiki', 'Forum', 'Settings']);
+    expect(JSON.parse((await stored(tab, 'tarnwick.ui'))!).nav).toHaveLength(11);
 
     await suite.server.flip('missing', { path: '/launcher/v2/ui' });
     await tab.reload();

@@ -43,6 +43,13 @@ describe('signed in at start', () => {
 
     await tab.evaluate(() => (location.hash = '#/page/wiki-items/Whip'));
     await expect.poll(() => tab.locator('[aria-current="page"]').textContent()).toBe('Wiki');
+
+    // A tab to an outside address opens it beside the page and leaves the page where it was.
+    await tab.context().route('https://forum.tarnwick.net/**', (route) => route.fulfill({ body: 'forum' }));
+    const [forum] = await Promise.all([tab.waitForEvent('popup'), tab.locator('.nav-tab', { hasText: 'Forum' }).click()]);
+    await expect.poll(() => forum.url()).toBe('https://forum.tarnwick.net/');
+    expect(await tab.evaluate(() => location.hash)).toBe('#/page/wiki-items/Whip');
+    await forum.close();
     await tab.close();
   });
 
