@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
+#include "core/testing/run_process.h"
 #include "install/tests/support.h"
 
 namespace tw {
@@ -64,34 +64,17 @@ pid_t find_client(const std::string& jar) {
 // `during` runs on its own thread while the launcher does.
 LaunchRun launcher(const std::vector<std::string>& args, const std::vector<std::string>& env,
                    std::function<void()> during = {}) {
-    int out[2];
-    EXPECT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    std::vector<std::string> all = {"/usr/bin/timeout", "60", TARNWICK_LAUNCHER};
+    std::vector<std::string> all = {"60", TARNWICK_LAUNCHER};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid;
-    EXPECT_EQ(::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(out[1]);
+    std::map<std::string, std::string> envMap;
+    for (const auto& e : env) envMap[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
     std::thread side;
     if (during) side = std::thread(during);
-    LaunchRun r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buf, sizeof buf)) > 0) r.raw.append(buf, size_t(n));
-    ::close(out[0]);
+    ProcessResult p = run_process("/usr/bin/timeout", all, envMap);
     if (side.joinable()) side.join();
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    LaunchRun r;
+    r.raw = p.out;
+    r.code = p.exitCode;
     std::istringstream in(r.raw);
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) r.lines.push_back(Json::parse(line));
@@ -235,7 +218,9 @@ TEST_F(Play, PasswordLoginAndBlankTokenGoWithoutTokenThings) {
         EXPECT_EQ(std::count(phases.begin(), phases.end(), "token"), c.requests ? 1 : 0);
         std::lock_guard lock(mu);
         EXPECT_EQ(bodies.size(), c.requests);
-        if (c.requests) EXPECT_EQ(bodies[0], "{}");
+        if (c.requests) {
+            EXPECT_EQ(bodies[0], "{}");
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // A stand-in of the launcher's core for the page in Chromium: it injects the shell's global at
 // document start, answers the commands from a small table and records every call in order.
 import type { Page as Tab } from 'playwright-core';
+import { APP_INFO } from '../unit/fakeBridge';
 
 export interface CoreSetup {
   session: { signedIn: boolean; username: string | null; avatarUrl: string | null; lastProfile: string | null };
@@ -19,7 +20,7 @@ export interface CoreSetup {
 }
 
 export async function injectCore(tab: Tab, setup: CoreSetup): Promise<void> {
-  await tab.addInitScript((cfg: CoreSetup) => {
+  await tab.addInitScript((cfg: CoreSetup & { appInfo: typeof APP_INFO }) => {
     const calls: { name: string; args: unknown }[] = [];
     const windowOps: string[] = [];
     const listeners: Record<string, Set<(m: { event: string; payload: unknown }) => void>> = {};
@@ -28,16 +29,7 @@ export async function injectCore(tab: Tab, setup: CoreSetup): Promise<void> {
     const answer = (name: string, args: any): unknown => {
       switch (name) {
         case 'app_info':
-          return {
-            host: 'tarnwick-desktop',
-            version: '2.0.34',
-            platform: 'linux-x86_64',
-            apiBase: 'http://127.0.0.1:9',
-            manifestUrl: 'http://127.0.0.1:9/updates/version.properties',
-            mock: false,
-            webClientUrl: 'https://play.example/',
-            discordInvite: 'https://discord.example/invite',
-          };
+          return cfg.appInfo;
         case 'session_get':
           return session;
         case 'settings_get':
@@ -92,7 +84,7 @@ export async function injectCore(tab: Tab, setup: CoreSetup): Promise<void> {
         startDragging: () => windowOps.push('startDragging'),
       },
     };
-  }, setup);
+  }, { ...setup, appInfo: APP_INFO });
 }
 
 export const calls = (tab: Tab) => tab.evaluate(() => (window as any).__core.calls as { name: string; args: any }[]);
