@@ -163,6 +163,8 @@ export function browserHost(defaults: BrowserDefaults, loc: Location = window.lo
 
   return {
     kind: 'browser',
+    managesClient: false,
+    updatesAtBoot: false,
     info: async () => ({ ...info }),
     http: send,
     session: async (): Promise<SessionInfo> => {

@@ -1,9 +1,7 @@
-// Which screen the route shows. Screens still to come draw a plain placeholder under the header.
-import { usePageState } from '../frame/context';
-import { Header, WorldStatus } from '../frame/parts';
-import { screenOf, type Screen } from '../util/routes';
-import { HomeScreen } from './Home';
-import { SettingsScreen } from './Settings';
+// What a route shows while its screen is still to come: a plain placeholder under the header.
+import { Header } from '../frame/Header';
+import type { Screen } from '../util/routes';
+import { WorldStatus } from './WorldStatus';
 
 const TITLES: Record<Screen['screen'], string> = {
   home: 'Home',
@@ -32,12 +30,4 @@ export function Placeholder({ screen }: { screen: Screen }) {
       </div>
     </section>
   );
-}
-
-export function RoutedScreen() {
-  const s = usePageState();
-  const screen = screenOf(s.route);
-  if (screen.screen === 'home') return <HomeScreen />;
-  if (screen.screen === 'settings') return <SettingsScreen />;
-  return <Placeholder key={screen.screen} screen={screen} />;
 }
