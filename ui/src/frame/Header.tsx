@@ -3,6 +3,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useFrame, usePageState } from './context';
+import { isGameAccount } from './accountKind';
 import { DiscordMark } from './DiscordMark';
 import { assetUrl } from '../util/assets';
 import { formatNumber, plainName } from '../util/format';
@@ -71,7 +72,7 @@ function AccountMenu() {
     return () => document.removeEventListener('mousedown', close);
   }, [open]);
   const name = plainName(s.account?.username ?? s.session.username ?? '') || 'Player';
-  const game = s.account?.type === 'tarnwick';
+  const game = isGameAccount(s);
   const avatar = s.account?.avatar_url || s.session.avatarUrl;
   return (
     <div class="account" ref={box}>

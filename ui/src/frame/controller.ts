@@ -220,8 +220,12 @@ export class Frame {
 
   // ---- the session ----
 
-  /** A 401 from the store, characters or balance: the page signs out, the core keeps its own rule. */
+  /**
+   * A 401 from the store, characters or balance: the page signs out, the core keeps its own rule.
+   * Without a session there is none to end (a signed-out store load is refused with 401 too).
+   */
   endSession(): void {
+    if (!this.state.session.signedIn) return;
     this.merge({ session: SIGNED_OUT, ...this.hooks.sessionEnded });
     this.showToast(SESSION_ENDED);
   }

@@ -105,6 +105,15 @@ describe('boot', () => {
     expect(b.bridge.names()).not.toContain('launcher_update_install');
   });
 
+  test('the launcher update found at boot waits for the client state: a running client keeps it', async () => {
+    const found = () => ({ current: '2.0.34', available: true, version: '2.0.35', notes: null, date: null, error: null });
+    const { bridge, page } = setup({ launcher_update_check: found, client_state: () => ({ ...CLIENT_OK, running: true }) });
+    await page.boot();
+    await settle();
+    expect(bridge.names()).not.toContain('launcher_update_install');
+    expect(page.state.launcherUpdating).toBeNull();
+  });
+
   test('a failed launcher install removes the overlay and says why', async () => {
     const { page } = setup({ launcher_update_install: () => Promise.reject('The signature does not match.') });
     await page.frame.use(LauncherActions).installLauncherUpdate();
@@ -141,6 +150,16 @@ describe('session end', () => {
     expect(page.state.account).toBeNull();
     expect(page.state.toast).toBe(SESSION_ENDED);
     expect(bridge.names()).not.toContain('sign_out');
+  });
+
+  test('a signed-out start on a server without the current store ends no session', async () => {
+    const { page } = setup({ session_get: () => ({ signedIn: false, username: null, avatarUrl: null, lastProfile: null }) }, {
+      'GET /launcher/v2/store': [404, '<html>'],
+    });
+    await page.boot();
+    await settle();
+    expect(page.state.storeError).toBe('Sign in to see the store.');
+    expect(page.state.toast).toBeNull();
   });
 
   test('other failures of the account load keep the session', async () => {

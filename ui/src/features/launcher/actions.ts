@@ -2,18 +2,28 @@
 // from Settings without), and the install that ends in a restart.
 import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
+import { PlayActions } from '../play/actions';
 
 export class LauncherActions {
   constructor(private frame: Frame) {}
 
   async checkLauncherUpdate(autoInstall: boolean): Promise<void> {
     const f = this.frame;
+    f.merge({ launcherChecking: true });
     try {
       const u = await f.host.checkLauncherUpdate();
-      f.merge({ launcherUpdate: u });
-      if (autoInstall && u.available && !f.state.client?.running) void this.installLauncherUpdate();
+      f.merge({ launcherUpdate: u, launcherCheckError: null });
+      // The install restarts the launcher under a running game: at boot the client state is not
+      // known yet, so ask it before deciding.
+      if (autoInstall && u.available) {
+        if (!f.state.client) await f.use(PlayActions).refreshClient();
+        if (!f.state.client?.running) void this.installLauncherUpdate();
+      }
     } catch (e) {
       console.error('launcher update check failed', e);
+      f.merge({ launcherCheckError: errorText(e) });
+    } finally {
+      f.merge({ launcherChecking: false });
     }
   }
 

@@ -1,6 +1,7 @@
 // The settings screen: game settings (saved at once), the account, two-factor, the client
 // installation and the launcher itself.
 import { useFrame, usePageState } from '../../frame/context';
+import { isGameAccount } from '../../frame/accountKind';
 import { Header } from '../../frame/Header';
 import { Panel, Row } from '../../components/Panel';
 import { errorText, plainName } from '../../util/format';
@@ -107,7 +108,7 @@ function AccountPanel() {
   const frame = useFrame();
   const s = usePageState();
   const name = plainName(s.account?.username ?? s.session.username ?? '') || '—';
-  const game = s.account?.type === 'tarnwick';
+  const game = isGameAccount(s);
   const characters = s.profiles.map((p) => plainName(p.display_name)).filter(Boolean);
   const link = async () => {
     const title = 'Link an existing character';
@@ -179,15 +180,29 @@ function LauncherPanel() {
       {inLauncher && (
         <Row label="Updates">
           {u?.available ? (
-            <button type="button" class="btn green" disabled={s.launcherUpdating !== null} onClick={() => void frame.use(LauncherActions).installLauncherUpdate()}>
+            <button
+              type="button"
+              class="btn green"
+              disabled={s.launcherUpdating !== null}
+              onClick={() => void frame.use(LauncherActions).installLauncherUpdate()}
+            >
               Install {u.version} and restart
             </button>
-          ) : u?.error ? (
-            <span class="error">{u.error}</span>
-          ) : (
+          ) : s.launcherChecking ? (
+            <span class="muted">Checking...</span>
+          ) : s.launcherCheckError || u?.error ? (
+            <span class="error">{s.launcherCheckError ?? u?.error}</span>
+          ) : u ? (
             <span class="green-text">Up to date</span>
+          ) : (
+            <span class="muted">Not checked yet</span>
           )}{' '}
-          <button type="button" class="link" onClick={() => void frame.use(LauncherActions).checkLauncherUpdate(false)}>
+          <button
+            type="button"
+            class="link"
+            disabled={s.launcherChecking}
+            onClick={() => void frame.use(LauncherActions).checkLauncherUpdate(false)}
+          >
             Check now
           </button>
         </Row>

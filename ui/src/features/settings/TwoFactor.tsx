@@ -1,6 +1,7 @@
 // The settings screen's two-factor panel: status, setup with a QR code, backup codes, remembering
 // this computer, turning it off, and forgetting remembered devices.
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { isGameAccount } from '../../frame/accountKind';
 import { useFrame, usePageState } from '../../frame/context';
 import { Panel } from '../../components/Panel';
 import { errorText } from '../../util/format';
@@ -121,10 +122,8 @@ export function TwoFactorPanel() {
 
   const errorLine = error && <p class="error tf-error">{error}</p>;
   let body;
-  if (load === 'loading') body = <p class="muted">Checking...</p>;
-  else if (load === 'error') body = <p class="error">Could not load your two-factor setting. Try again later.</p>;
-  else if (load === 'missing') body = <p class="muted">Not available on this server yet.</p>;
-  else if (codes) {
+  // The codes just issued show whatever the status reload that follows says: they are shown once.
+  if (codes) {
     body = (
       <>
         <p class="green-text">Two-factor authentication is on.</p>
@@ -147,7 +146,10 @@ export function TwoFactorPanel() {
         </div>
       </>
     );
-  } else if (setup) {
+  } else if (load === 'loading') body = <p class="muted">Checking...</p>;
+  else if (load === 'error') body = <p class="error">Could not load your two-factor setting. Try again later.</p>;
+  else if (load === 'missing') body = <p class="muted">Not available on this server yet.</p>;
+  else if (setup) {
     body = (
       <>
         <p>
@@ -252,7 +254,7 @@ export function TwoFactorPanel() {
           <span class="error">Off.</span> Protect your characters with a code from an authenticator app on your phone, asked when you log
           in to the game.
         </p>
-        {s.account?.type === 'tarnwick' && (
+        {isGameAccount(s) && (
           <p class="error">Your Tarn-Wick account is protected only by its password. We strongly recommend turning two-factor on.</p>
         )}
         <button type="button" class="btn green" disabled={running} onClick={() => void startSetup()}>
