@@ -154,3 +154,15 @@ test('a return from Discord with a foreign state is refused and said so', async 
   expect(await tab.evaluate(() => [location.search, localStorage.getItem('tarnwick.session')])).toEqual(['', null]);
   await tab.close();
 });
+
+test('a cancelled Discord authorisation says so, cleans the address and forgets the attempt', async () => {
+  const tab = await newTab(suite.browser);
+  const seen = await standInServer(tab, { ...common });
+  await tab.goto(suite.server.url + '/');
+  await tab.evaluate(() => sessionStorage.setItem('tarnwick.pkce', JSON.stringify({ state: 'mine', verifier: 'v', redirect_uri: 'r' })));
+  await tab.goto(suite.server.url + '/?error=access_denied&error_description=The+user+denied&state=mine');
+  await tab.locator('.signin-panel .error', { hasText: 'Sign-in was cancelled.' }).waitFor();
+  expect(seen.some((s) => s.path === '/auth/discord/exchange')).toBe(false);
+  expect(await tab.evaluate(() => [location.search, sessionStorage.getItem('tarnwick.pkce')])).toEqual(['', null]);
+  await tab.close();
+});
