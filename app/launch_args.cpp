@@ -46,11 +46,10 @@ Result<LaunchArgs> parse_launch_args(int argc, const char* const* argv) {
         }
         // Other plain words (a file manager's or desktop entry's extras) are ignored.
     }
+    if (out.follow && !out.invoke) return fail("--follow belongs to --invoke");
     if (out.invoke) {
         if (unknown) return fail("unknown option " + *unknown);
         if (!is_json(out.invokeArgs)) return fail("the arguments of --invoke are not valid JSON");
-    } else {
-        out.follow = false;  // belongs to --invoke; a window start has nothing to follow
     }
     return out;
 }

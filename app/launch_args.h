@@ -20,7 +20,8 @@ struct LaunchArgs {
 };
 
 // Fails with the usage problem as a sentence. Only the headless mode refuses options it does
-// not know: a window start ignores them, as desktop entries pass their own (-Dsun.java2d...).
+// not know (and --follow without it): a window start ignores them, as desktop entries pass
+// their own (-Dsun.java2d...).
 [[nodiscard]] Result<LaunchArgs> parse_launch_args(int argc, const char* const* argv);
 
 }  // namespace tw

@@ -37,6 +37,7 @@ TEST(LaunchArgs, UsageErrors) {
     } cases[] = {
         {{"--invoke"}, "--invoke needs a command name"},
         {{"--invoke", "a", "--invoke", "b"}, "--invoke given twice"},
+        {{"--follow"}, "--follow belongs to --invoke"},
         {{"--invoke", "app_info", "--frobnicate"}, "unknown option --frobnicate"},
         {{"-Dother.key=1", "--invoke", "app_info"}, "unknown option -Dother.key=1"},
         {{"--invoke", "app_info", "{nope"}, "the arguments of --invoke are not valid JSON"},
@@ -52,12 +53,10 @@ TEST(LaunchArgs, UsageErrors) {
 // unknown option made the launcher exit without a window.
 TEST(LaunchArgs, AWindowStartIgnoresOptionsItDoesNotKnow) {
     for (std::vector<const char*> words : {std::vector<const char*>{"-Dsun.java2d.opengl=true"},
-                                           {"--frobnicate", "-x"},
-                                           {"--follow", "--automation"}}) {
+                                           {"--frobnicate", "-x", "--automation"}}) {
         auto got = parse(words);
         ASSERT_TRUE(got.ok()) << words[0] << ": " << got.error();
         EXPECT_FALSE(got->invoke);
-        EXPECT_FALSE(got->follow);
     }
     EXPECT_TRUE(parse({"--commands", "-Dsun.java2d.opengl=true"})->commands);
 }
