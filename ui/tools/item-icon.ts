@@ -59,7 +59,7 @@ export function decodeTextures(model: DecodedModel): IconTexture[] {
   return model.textures.map((t) => {
     try {
       const png = PNG.sync.read(Buffer.from(base64Bytes(t.png, 'texture')));
-      const src: Picture = { width: png.width, height: png.height, data: new Uint8ClampedArray(png.data.buffer, png.data.byteOffset, png.data.length) };
+      const src: Picture = { width: png.width, height: png.height, data: new Uint8ClampedArray(png.data) };
       return iconTexture(src, t.opaque);
     } catch {
       return null;

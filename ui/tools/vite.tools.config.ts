@@ -6,7 +6,6 @@ import { resolve } from 'node:path';
 const here = import.meta.dirname;
 
 export default defineConfig({
-  configFile: false,
   publicDir: false,
   logLevel: 'warn',
   ssr: { noExternal: true, target: 'node' },

@@ -23,7 +23,7 @@ export interface IconOptions {
 export interface Picture {
   width: number;
   height: number;
-  data: Uint8ClampedArray;
+  data: Uint8ClampedArray<ArrayBuffer>;
 }
 
 /** A texture as the icon uses it: 128x128 RGBA, already scaled (see `iconTexture`). */
