@@ -33,6 +33,8 @@ export interface ModelViewerOptions {
   onContextLost?: () => void;
   /** Overrides the system's reduced-motion setting (tests, previews). */
   reducedMotion?: boolean;
+  /** Milliseconds for texture animation (default: performance.now); tests freeze it. */
+  clock?: () => number;
 }
 
 const DEFAULTS = {
@@ -94,7 +96,8 @@ export class ModelViewer {
   private lost = false;
   private disposed = false;
   private readonly cleanups: (() => void)[] = [];
-  private readonly startSeconds = performance.now() / 1000;
+  private readonly clock: () => number;
+  private readonly startMs: number;
 
   /** Fails with "WebGL is not available" when the canvas gives no 3D context, and with "shader: …" or "program: …" when the shaders do not build. */
   constructor(
@@ -121,6 +124,8 @@ export class ModelViewer {
       gl.texParameteri(gl.TEXTURE_2D, k, v);
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
 
+    this.clock = this.opts.clock ?? (() => performance.now());
+    this.startMs = this.clock();
     this.yaw = this.opts.yaw * DEG;
     this.pitch = clamp(this.opts.pitch * DEG, -PITCH_LIMIT, PITCH_LIMIT);
     this.zoom = clamp(this.opts.zoom, 0.5, 4);
@@ -303,7 +308,7 @@ export class ModelViewer {
     gl.uniform1f(this.loc.uAmbient, light.ambient);
     gl.uniform1f(this.loc.uBrightness, this.opts.brightness);
     gl.uniform2f(this.loc.uAtlasCells, ATLAS_COLUMNS, this.atlasRows);
-    const seconds = performance.now() / 1000 - this.startSeconds;
+    const seconds = (this.clock() - this.startMs) / 1000;
     const tex = new Float32Array(64);
     this.textures.forEach((t, i) => {
       const [u, v] = textureOffset(t.direction, t.speed, seconds);
