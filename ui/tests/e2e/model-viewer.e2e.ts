@@ -177,6 +177,7 @@ describe('turning, spinning and the context', () => {
     let view = await tab.evaluate(() => (window as any).viewer.view);
     expect(view.yaw).toBeCloseTo((100 * 0.01 * 180) / Math.PI, 3);
     expect(view.pitch).toBeCloseTo(60, 6);
+    await tab.mouse.move(150, 150);
     await tab.mouse.wheel(0, -2000);
     await expect.poll(() => tab.evaluate(() => (window as any).viewer.view.zoom)).toBe(4);
     await tab.mouse.dblclick(150, 150);
