@@ -22,3 +22,11 @@ export async function snapshotBase64(model: unknown, options: ModelViewerOptions
     viewer.dispose();
   }
 }
+
+/** The page's icon pixels for a description (scaled as asked) as Base64 RGBA, with the size. */
+export async function iconBase64(model: unknown, opts: Record<string, unknown>): Promise<{ width: number; height: number; data: string } | null> {
+  const { itemIconPixels } = await import('../../src/models/index');
+  const p = await itemIconPixels(model, opts);
+  if (!p) return null;
+  return { width: p.width, height: p.height, data: await blobBase64(new Blob([p.data])) };
+}
