@@ -6,6 +6,7 @@ import { decodeModel, type DecodedModel } from './description';
 import { CORNER_FLOATS, camera, lightFor, prepareModel, rotationMatrix, textureOffset, type PreparedModel } from './geometry';
 import { FRAGMENT_SHADER, VERTEX_SHADER } from './shaders';
 import type { Picture } from './itemIcon';
+import { pictureToPng } from './pageIcons';
 
 export interface ModelViewerOptions {
   /** Turn on its own (default true; never while the system asks for reduced motion). */
@@ -179,12 +180,7 @@ export class ModelViewer {
 
   /** A PNG picture of the model at that size and yaw (degrees), with the current pitch and zoom. */
   async snapshot(width: number, height: number, yawDegrees: number): Promise<Blob> {
-    const p = this.snapshotPixels(width, height, yawDegrees);
-    const c = document.createElement('canvas');
-    c.width = p.width;
-    c.height = p.height;
-    c.getContext('2d')!.putImageData(new ImageData(p.data, p.width, p.height), 0, 0);
-    return new Promise((ok, fail) => c.toBlob((b) => (b ? ok(b) : fail(new Error('The picture could not be made.'))), 'image/png'));
+    return pictureToPng(this.snapshotPixels(width, height, yawDegrees));
   }
 
   /** The snapshot's pixels (straight alpha, top row first). */
