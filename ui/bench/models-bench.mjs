@@ -34,6 +34,8 @@ function nodeIcons() {
     });
     return { model, textures };
   });
+  // Warm up first (the palette is made once, the code gets compiled): steady state is measured.
+  for (const warm = performance.now(); performance.now() - warm < 500; ) for (const p of prepared) models.itemIconPicture(p.model, p.textures, { scale: 2 });
   let n = 0;
   const end = performance.now() + SECONDS * 1000;
   const start = performance.now();
@@ -65,6 +67,7 @@ async function inChromium() {
           prepared.push({ model, textures: await m.pageIconTextures(model) });
         }
         const time = (fn) => {
+          for (const warm = performance.now(); performance.now() - warm < 500; ) for (const p of prepared) fn(p);
           let n = 0;
           const start = performance.now();
           const end = start + seconds * 1000;
