@@ -22,6 +22,8 @@ Result<LaunchArgs> parse_launch_args(int argc, const char* const* argv) {
             out.invoke = argv[++i];
         } else if (a == "--follow") {
             out.follow = true;
+        } else if (a == "--report") {
+            out.report = true;
         } else if (a == "--automation") {
             out.automation = true;
         } else if (out.invoke && !argsTaken && !a.empty() && a[0] != '-') {
@@ -33,6 +35,7 @@ Result<LaunchArgs> parse_launch_args(int argc, const char* const* argv) {
         // Other plain words (a file manager's or desktop entry's extras) are ignored.
     }
     if (out.follow && !out.invoke) return fail("--follow belongs to --invoke");
+    if (out.report && out.invoke) return fail("--report and --invoke cannot be combined");
     return out;
 }
 

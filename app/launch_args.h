@@ -15,6 +15,8 @@ struct LaunchArgs {
     std::string invokeArgs = "{}";
     bool follow = false;
     bool automation = false;
+    // Print the support report and exit.
+    bool report = false;
 };
 
 // Fails with the usage problem as a sentence.

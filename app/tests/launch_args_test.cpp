@@ -38,6 +38,7 @@ TEST(LaunchArgs, UsageErrors) {
         {{"--invoke"}, "--invoke needs a command name"},
         {{"--invoke", "a", "--invoke", "b"}, "--invoke given twice"},
         {{"--follow"}, "--follow belongs to --invoke"},
+        {{"--report", "--invoke", "app_info"}, "--report and --invoke cannot be combined"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"-Dother.key=1"}, "unknown option -Dother.key=1"},
     };
