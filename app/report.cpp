@@ -9,6 +9,8 @@
 #include <regex>
 #include <sstream>
 
+#include <sys/utsname.h>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -80,6 +82,12 @@ std::string support_report(const StartupInputs& in) {
 
     out << "Tarn-Wick launcher " << kVersion << " support report\n\n";
     out << "Machine\n";
+    std::string system;
+    for (const auto& [key, v] : read_properties_file("/etc/os-release"))
+        if (key == "PRETTY_NAME") system = v.size() >= 2 && v.front() == '"' ? v.substr(1, v.size() - 2) : v;
+    struct utsname names {};
+    if (::uname(&names) == 0) system += (system.empty() ? "" : ", ") + std::string(names.sysname) + " " + names.release + " " + names.machine;
+    row(out, "system", system.empty() ? "(unknown)" : system);
     row(out, "WebKitGTK", std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
                               "." + std::to_string(webkit_get_micro_version()));
     row(out, "GTK", std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()) + "." +

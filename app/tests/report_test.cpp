@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "core/testing/run_process.h"
+#include "core/testing/temp_dir.h"
 
 namespace tw {
 namespace {
@@ -16,23 +17,14 @@ using test::run_process;
 
 class Report : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("tw-report-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "user");
-        env = {{"HOME", (root / "user").string()}, {"PATH", "/usr/bin:/bin"}};
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    fs::path home() const { return root / "user" / ".tarn-wick"; }
+    fs::path home() const { return fs::path(tmp.path()) / "user" / ".tarn-wick"; }
     void write(const fs::path& p, const std::string& text) {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
 
-    fs::path root;
-    std::map<std::string, std::string> env;
+    test::TempDir tmp;
+    std::map<std::string, std::string> env{{"HOME", tmp / "user"}, {"PATH", "/usr/bin:/bin"}};
 };
 
 TEST_F(Report, ShowsWhatSupportNeedsAndNoSecret) {
@@ -63,6 +55,7 @@ TEST_F(Report, ShowsWhatSupportNeedsAndNoSecret) {
     auto r = run_process(TW_LAUNCHER, {"--report"}, env);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string& report = r.out;
+    const std::string homeText = home().string();
 
     for (const char* marker : {"-SESSION-", "-TRUST-", "-URL-", "-QUERY-", "-FEED-", "-LAUNCH-", "-BRIDGE-", "-BEARER-",
                                "-JSON-", "pinecove"})
@@ -70,7 +63,7 @@ TEST_F(Report, ShowsWhatSupportNeedsAndNoSecret) {
 
     for (const char* wanted : {"Tarn-Wick launcher 2.0.34", "https://api.example/v1?[query left out]",
                                "https://feed.example/latest.json?[query left out]", "/etc/tw/trust.jks",
-                               "/opt/java/bin/java", home().c_str(), "1.4.2", "21.0.5", "5 bytes",
+                               "/opt/java/bin/java", homeText.c_str(), "1.4.2", "21.0.5", "5 bytes",
                                "(last 200 of 256 lines)", "  line 57\n", "  line 250\n",
                                "-Dtarnwick.displayname=Ada", "HL_CHARACTER_ID=42", "\"account_id\": 42"})
         EXPECT_NE(report.find(wanted), std::string::npos) << wanted << " missing:\n" << report;

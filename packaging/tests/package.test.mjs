@@ -11,7 +11,6 @@ import { after, before, test } from 'node:test';
 import { heading } from '../../tests/e2e/lib/page.mjs';
 import { saveWindowShot } from '../../tests/e2e/lib/shots.mjs';
 import { pageReady, startRig, until } from '../../tests/e2e/lib/window.mjs';
-import { windowsTitled } from '../../tests/e2e/lib/x11.mjs';
 
 const cpackConfig = process.env.TW_CPACK_CONFIG;
 const VERSION = '2.0.34';
@@ -54,7 +53,7 @@ test('the package holds the launcher, its desktop files and documents, with root
     listed.set(name.replace(/^\.\//, '').replace(/\/$/, ''), { mode, owner });
   }
   const files = [
-    ['usr/bin/tarnwick-launcher', '-rwxr-xr-x'],
+    ['usr/games/tarnwick-launcher', '-rwxr-xr-x'],
     [`usr/share/applications/${ID}.desktop`, '-rw-r--r--'],
     [`usr/share/metainfo/${ID}.metainfo.xml`, '-rw-r--r--'],
     ['usr/share/man/man6/tarnwick-launcher.6.gz', '-rw-r--r--'],
@@ -108,12 +107,12 @@ test('the packaged launcher opens to the sign-in screen, in a window of the desk
   const wmClass = desktop.match(/^StartupWMClass=(.*)$/m)?.[1];
   assert.ok(wmClass, 'the desktop entry names the window class');
 
-  const rig = await startRig({ windowManager: true });
+  const rig = await startRig();
   let session;
   try {
     // Nothing leaves the machine: every address is a closed port on loopback.
     const dead = 'http://127.0.0.1:9';
-    session = await rig.session(path.join(root, 'usr/bin/tarnwick-launcher'), [
+    session = await rig.session(path.join(root, 'usr/games/tarnwick-launcher'), [
       `-Dtarnwick.api=${dead}`,
       `-Dtarnwick.manifest=${dead}/version.properties`,
       `-Dtarnwick.launcherfeed=${dead}/latest.json`,
@@ -121,8 +120,13 @@ test('the packaged launcher opens to the sign-in screen, in a window of the desk
     await pageReady(session);
     await until('the sign-in screen', async () => (await heading(session)) === 'Welcome to Tarn Wick');
 
-    const [id] = windowsTitled(rig.display, 'Tarn-Wick');
-    assert.ok(id, 'the launcher window is on the display');
+    const found = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tarn-Wick$'], {
+      encoding: 'utf8',
+      env: { ...process.env, DISPLAY: rig.display },
+    });
+    const ids = found.trim().split('\n');
+    assert.equal(ids.length, 1, `one launcher window on the display: ${found}`);
+    const id = ids[0];
     const props = execFileSync('xprop', ['-display', rig.display, '-id', id, 'WM_CLASS'], { encoding: 'utf8' });
     // WM_CLASS(STRING) = "instance", "class": desktops match StartupWMClass against the class.
     const [, instance, klass] = props.match(/= "(.*)", "(.*)"/) ?? [];
