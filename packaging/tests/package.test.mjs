@@ -70,6 +70,10 @@ test('the package holds the launcher, its desktop files and documents, with root
     assert.deepEqual(entry, { mode: 'drwxr-xr-x', owner: 'root/root' }, `${name} is not one of the package's files`);
   }
 
+  // The desktop entry starts the packaged program and shows the packaged icon.
+  const desktop = fs.readFileSync(path.join(root, `usr/share/applications/${ID}.desktop`), 'utf8');
+  assert.equal(desktop.match(/^Exec=(\S+)/m)?.[1], 'tarnwick-launcher');
+  assert.equal(desktop.match(/^Icon=(.*)$/m)?.[1], ID);
   for (const n of ICON_SIZES) {
     const png = fs.readFileSync(path.join(root, `usr/share/icons/hicolor/${n}x${n}/apps/${ID}.png`));
     assert.equal(png.subarray(1, 4).toString(), 'PNG');
