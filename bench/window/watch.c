@@ -4,7 +4,9 @@
  * process it started (WebKit's web and network processes).
  *
  * Usage: tw-window-watch [--settle SECONDS] [--shot FILE.ppm] -- PROGRAM [ARGS...]
- * Prints one line: "first_frame_ms=N pss_kib=N processes=N", then ends the program.
+ * Prints one line: "first_frame_ms=N cpu_ms=N pss_kib=N processes=N", then ends the program;
+ * cpu_ms is the CPU time the program and its processes had used by the first painted frame,
+ * which other work on a busy machine disturbs less than the wall-clock time.
  *
  * A frame counts as painted once the screen shows more than 20 colours: an empty screen, a
  * window in one flat colour (white, or the launcher's background) and a blank view show a
@@ -102,6 +104,21 @@ static int family(pid_t root, pid_t *out) {
     return n;
 }
 
+/* CPU time used so far (user and system), in milliseconds. */
+static double cpu_ms(pid_t pid) {
+    char path[64], buf[1024];
+    snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    FILE *f = fopen(path, "r");
+    if (!f) return 0;
+    size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    buf[n] = 0;
+    char *close = strrchr(buf, ')');
+    unsigned long utime = 0, stime = 0;
+    if (!close || sscanf(close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return 0;
+    return (utime + stime) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
 static long pss_kib(pid_t pid) {
     char path[64], line[256];
     snprintf(path, sizeof path, "/proc/%d/smaps_rollup", pid);
@@ -155,7 +172,7 @@ int main(int argc, char **argv) {
     }
     setpgid(child, child);
 
-    double painted = -1;
+    double painted = -1, cpu = 0;
     while (now_ms() - start < 60000) {
         int status;
         if (waitpid(child, &status, WNOHANG) == child) {
@@ -167,6 +184,9 @@ int main(int argc, char **argv) {
         if (img) XDestroyImage(img);
         if (n > 20) {
             painted = now_ms() - start;
+            pid_t pids[MAX_PROCS];
+            int count = family(child, pids);
+            for (int k = 0; k < count; k++) cpu += cpu_ms(pids[k]);
             break;
         }
         sleep_ms(5);
@@ -188,7 +208,7 @@ int main(int argc, char **argv) {
                 XDestroyImage(img);
             }
         }
-        printf("first_frame_ms=%.0f pss_kib=%ld processes=%d\n", painted, total, n);
+        printf("first_frame_ms=%.0f cpu_ms=%.0f pss_kib=%ld processes=%d\n", painted, cpu, total, n);
         fflush(stdout);
     }
 
