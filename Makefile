@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench reference-shots clean
+.PHONY: setup build run test bench package reference-shots clean
 
 setup:
 	@scripts/setup
@@ -21,6 +21,10 @@ test: build
 
 bench: build
 	scripts/bench
+
+# The Debian package: build/packages/tarnwick-launcher_VERSION_amd64.deb (see packaging/).
+package: build
+	cmake --build $(BUILD) --target package
 
 # Redraws the page's reference look in docs/look/ (commit the pictures with a change of look).
 reference-shots: build

@@ -34,6 +34,8 @@ Result<LaunchArgs> parse_launch_args(int argc, const char* const* argv) {
             out.invoke = argv[++i];
         } else if (a == "--follow") {
             out.follow = true;
+        } else if (a == "--report") {
+            out.report = true;
         } else if (a == "--automation") {
             out.automation = true;
         } else if (a == "--commands") {
@@ -47,6 +49,7 @@ Result<LaunchArgs> parse_launch_args(int argc, const char* const* argv) {
         // Other plain words (a file manager's or desktop entry's extras) are ignored.
     }
     if (out.follow && !out.invoke) return fail("--follow belongs to --invoke");
+    if (out.report && out.invoke) return fail("--report and --invoke cannot be combined");
     if (out.invoke) {
         if (unknown) return fail("unknown option " + *unknown);
         if (!is_json(out.invokeArgs)) return fail("the arguments of --invoke are not valid JSON");

@@ -17,6 +17,8 @@ struct LaunchArgs {
     bool automation = false;
     // --commands: print the command table and stop.
     bool commands = false;
+    // Print the support report and exit.
+    bool report = false;
 };
 
 // Fails with the usage problem as a sentence. Only the headless mode refuses options it does

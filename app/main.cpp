@@ -7,6 +7,7 @@
 
 #include "app/headless.h"
 #include "app/launch_args.h"
+#include "app/report.h"
 #include "app/wiring.h"
 #include "core/app.h"
 #include "shell/shell.h"
@@ -17,7 +18,8 @@ int usage(const std::string& why) {
     std::cerr << "tarnwick-launcher: " << why << "\n"
               << "usage: tarnwick-launcher [--automation] [-Dtarnwick.KEY=VALUE ...]\n"
               << "       tarnwick-launcher --invoke NAME [JSON] [--follow] [-Dtarnwick.KEY=VALUE ...]\n"
-              << "       tarnwick-launcher --commands\n";
+              << "       tarnwick-launcher --commands\n"
+              << "       tarnwick-launcher --report [-Dtarnwick.KEY=VALUE ...]\n";
     return 2;
 }
 
@@ -34,6 +36,7 @@ int usage(const std::string& why) {
 int main(int argc, char** argv) {
     auto args = tw::parse_launch_args(argc, argv);
     if (!args) return usage(args.error());
+    if (args->report) return tw::run_report(argc, argv);
 
     tw::CommandRouter router;
     if (auto s = tw::install_all_commands(router); !s) {

@@ -41,6 +41,7 @@ TEST(LaunchArgs, UsageErrors) {
         {{"--invoke", "app_info", "--frobnicate"}, "unknown option --frobnicate"},
         {{"-Dother.key=1", "--invoke", "app_info"}, "unknown option -Dother.key=1"},
         {{"--invoke", "app_info", "{nope"}, "the arguments of --invoke are not valid JSON"},
+        {{"--report", "--invoke", "app_info"}, "--report and --invoke cannot be combined"},
     };
     for (const auto& c : cases) {
         auto got = parse(c.words);
