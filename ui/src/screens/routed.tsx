@@ -2,6 +2,9 @@
 import { usePageState } from '../frame/context';
 import { Header, WorldStatus } from '../frame/parts';
 import { screenOf, type Screen } from '../util/routes';
+import { FriendsScreen } from '../features/friends/FriendsScreen';
+import { HiscoresScreen } from '../features/hiscores/HiscoresScreen';
+import { VoteScreen } from '../features/vote/VoteScreen';
 import { HomeScreen } from './Home';
 import { SettingsScreen } from './Settings';
 
@@ -39,5 +42,8 @@ export function RoutedScreen() {
   const screen = screenOf(s.route);
   if (screen.screen === 'home') return <HomeScreen />;
   if (screen.screen === 'settings') return <SettingsScreen />;
+  if (screen.screen === 'hiscores') return <HiscoresScreen />;
+  if (screen.screen === 'vote') return <VoteScreen />;
+  if (screen.screen === 'friends') return <FriendsScreen />;
   return <Placeholder key={screen.screen} screen={screen} />;
 }
