@@ -31,7 +31,7 @@ describe('hiscores', () => {
     await shot(tab, 'devserver-hiscores-overall');
     await tab.getByLabel('Game mode').selectOption({ label: 'Group ironman' });
     await toggle.waitFor();
-    await button(tab, 'Groups').click();
+    await toggle.getByRole('button', { name: 'Groups' }).click();
     await tab.getByRole('table', { name: 'Groups' }).waitFor();
     expect((await cells(tab, 'Groups', 2)).sort()).toEqual(['Frostbite', 'Iron Pact']);
     await shot(tab, 'devserver-hiscores-groups');

@@ -25,5 +25,6 @@ export function PodiumFigure({ rank, name }: PodiumFigureProps) {
 
 /** An activity line's item icon; nothing shows for a line without an item. */
 export function ActivityIcon({ itemId }: { itemId: number | null }) {
-  return <span class="hs-icon" data-item={itemId ?? undefined} aria-hidden="true" />;
+  if (itemId === null) return null;
+  return <span class="hs-icon" data-item={itemId} aria-hidden="true" />;
 }
