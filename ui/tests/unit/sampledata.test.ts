@@ -177,6 +177,7 @@ describe.skipIf(!existsSync(binary))('mock mode and the development server', () 
     expect(byMock.filter((f) => !files.includes(f))).toEqual([]);
   });
 
+  // About a hundred calls to a real process: a busy machine needs the room.
   test('each call gets the same status and answer from both', async () => {
     for (const [method, path, body] of CALLS) {
       const text = body === undefined ? null : typeof body === 'string' ? body : JSON.stringify(body);
@@ -191,7 +192,7 @@ describe.skipIf(!existsSync(binary))('mock mode and the development server', () 
       if (path === '/launcher/config') delete fromServer[1].discord_origin;
       expect([fromMock.status, JSON.parse(fromMock.body)], method + ' ' + path).toEqual(fromServer);
     }
-  });
+  }, 30_000);
 
   test('checkouts and chat lines: the same answers but for their fresh ids and times', async () => {
     const both = async (method: string, mockPath: string, serverPath: string, body?: unknown) => {
