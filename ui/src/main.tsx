@@ -4,9 +4,10 @@ import { render } from 'preact';
 import './style.css';
 import { launcherHost } from './host/launcherHost';
 import { browserHost } from './host/browserHost';
-import { Page, mockOfQuery } from './state/page';
-import { PageContext } from './frame/context';
-import { App } from './frame/App';
+import { mockOfQuery } from './host/mockHost';
+import { Page } from './page';
+import { FrameContext } from './frame/context';
+import { App } from './App';
 
 const bridge = window.__TARNWICK__;
 const host = bridge
@@ -37,12 +38,12 @@ const page = new Page({
   hash: window.location.hash,
   loadMock: () => (mockSoon ?? import('./mock/index')).then((m) => m.loadMockKit()),
 });
-window.addEventListener('hashchange', () => page.followHash(window.location.hash));
+window.addEventListener('hashchange', () => page.frame.followHash(window.location.hash));
 
 render(
-  <PageContext.Provider value={page}>
+  <FrameContext.Provider value={page.frame}>
     <App />
-  </PageContext.Provider>,
+  </FrameContext.Provider>,
   document.getElementById('app')!,
 );
 void page.boot();

@@ -1,16 +1,11 @@
 // The page's client of the game server. Every call goes through the host's `http` operation
-// (inside the launcher the core adds the base address and the session), or, in mock mode, through
-// the sample server, which speaks the same wire so the same rules apply to both.
+// (inside the launcher the core adds the base address and the session; in mock mode the mock
+// host answers from the sample server, which speaks the same wire, so the same rules apply).
 import type { HttpAnswer } from '../host/commands';
-import type { PageHost } from '../host/pageHost';
-import { convertStore, legacyPacks, type StoreRecord } from './storeModel';
-
-export type MockMode = 'off' | 'full' | 'auth';
-
-/** A stand-in server: answers a request with a status and a body text. */
-export interface SampleServer {
-  http(method: string, path: string, body: string | null): Promise<HttpAnswer>;
-}
+import { missingEndpoint, type PageHost } from '../host/pageHost';
+import { convertBonds, convertPacks, legacyPacks, type BondsOffer, type TokenPackList } from './packsModel';
+import { convertShop, type PersonalShop, type RerollOffer } from './shopModel';
+import { convertStore, type StoreRecord } from './storeModel';
 
 const NOT_ANSWERING = 'The server is not answering.';
 
@@ -29,8 +24,7 @@ export class ApiError extends Error {
 
 /** A missing endpoint: 404, 405, or any 4xx whose body is not JSON (an older server's error page). */
 export function isMissing(e: unknown): boolean {
-  if (!(e instanceof ApiError)) return false;
-  return e.status === 404 || e.status === 405 || (e.status >= 400 && e.status <= 499 && e.notJson);
+  return e instanceof ApiError && missingEndpoint(e.status, e.notJson);
 }
 
 /** An error that ends the page's session when the store, profiles or wallet call gets it. */
@@ -58,23 +52,14 @@ export interface WorldStatus {
 export class ServerApi {
   constructor(
     private host: Pick<PageHost, 'http'>,
-    readonly mock: MockMode = 'off',
-    private sample: SampleServer | null = null,
     private signedIn: () => boolean = () => true,
   ) {}
 
-  private through(path: string): (method: string, path: string, body: string | null) => Promise<HttpAnswer> {
-    // In "auth" mode account data is sample data; the older store's catalogue is public data.
-    if (this.sample && (this.mock === 'full' || (this.mock === 'auth' && path.startsWith('/auth/') && path !== '/auth/store')))
-      return this.sample.http.bind(this.sample);
-    return this.host.http.bind(this.host);
-  }
-
   /** The transport: one request, the answer object or an `ApiError`. */
-  async req(method: string, path: string, body?: unknown, via = this.through(path)): Promise<Record<string, any>> {
+  async req(method: string, path: string, body?: unknown): Promise<Record<string, any>> {
     let answer: HttpAnswer;
     try {
-      answer = await via(method, path, body === undefined ? null : JSON.stringify(body));
+      answer = await this.host.http(method, path, body === undefined ? null : JSON.stringify(body));
     } catch (e) {
       const text = typeof e === 'string' ? e : e instanceof Error && e.message ? e.message : NOT_ANSWERING;
       throw new ApiError(text || NOT_ANSWERING, 0);
@@ -104,10 +89,6 @@ export class ServerApi {
   }
   private post(path: string, body: unknown = {}) {
     return this.req('POST', path, body);
-  }
-  /** The stand-in server, for the "auth" mode's fall-backs. */
-  private sampleGet(path: string) {
-    return this.sample ? this.req('GET', path, undefined, this.sample.http.bind(this.sample)) : Promise.resolve(null);
   }
 
   // ---- launcher endpoints ----
@@ -158,32 +139,23 @@ export class ServerApi {
     } catch (e) {
       if (!isMissing(e)) throw e;
     }
-    if (this.mock === 'auth') {
-      const sample = await this.sampleGet('/launcher/v2/store');
-      if (sample) return convertStore(sample, 'v2');
-    }
     if (!this.signedIn()) throw new ApiError('Sign in to see the store.', 401);
     return convertStore(await this.get('/auth/store'), 'v1');
   }
 
-  async tokenPacks(): Promise<Record<string, any>> {
+  async tokenPacks(): Promise<TokenPackList> {
     try {
-      return await this.get('/launcher/v2/token-packs');
+      return convertPacks(await this.get('/launcher/v2/token-packs'));
     } catch (e) {
       if (!isMissing(e)) throw e;
-    }
-    if (this.mock === 'auth') {
-      const sample = await this.sampleGet('/launcher/v2/token-packs');
-      if (sample) return sample;
     }
     if (!this.signedIn()) throw new ApiError('Sign in to buy tokens.', 401);
     return legacyPacks(await this.get('/auth/store'));
   }
 
-  async bonds(): Promise<Record<string, any> | null> {
+  async bonds(): Promise<BondsOffer | null> {
     const a = await orMissing(this.get('/launcher/v2/bonds'), null);
-    if (a === null && this.mock === 'auth') return this.sampleGet('/launcher/v2/bonds');
-    return a;
+    return a ? convertBonds(a) : null;
   }
 
   hiscoresMeta() {
@@ -214,8 +186,7 @@ export class ServerApi {
     return this.get('/launcher/hiscores/group?name=' + q(name.trim()));
   }
 
-  async podiumModel(rank: number, board: string, gameMode = -1, xpMode = -1) {
-    if (this.mock !== 'off') return null;
+  podiumModel(rank: number, board: string, gameMode = -1, xpMode = -1) {
     let path = '/launcher/v2/model/podium/' + rank + '?board=' + q(board);
     if (gameMode >= 0) path += '&game_mode=' + gameMode;
     if (xpMode >= 0) path += '&xp_mode=' + xpMode;
@@ -296,8 +267,7 @@ export class ServerApi {
     await this.post('/auth/v2/2fa/disable', { code });
   }
 
-  async characterModel(login: string) {
-    if (this.mock !== 'off') return null;
+  characterModel(login: string) {
     return orMissing(this.get('/auth/v2/model/character/' + q(login)), null);
   }
 
@@ -325,9 +295,8 @@ export class ServerApi {
     return this.post('/auth/v2/store/buy', { product_id: productId, account_id: accountId, quantity });
   }
 
-  async myShop(): Promise<Record<string, any> | null> {
-    const a = await orMissing(this.get('/auth/v2/my-shop'), null);
-    return a && a.enabled ? a : null;
+  async myShop(): Promise<PersonalShop | null> {
+    return convertShop(await orMissing(this.get('/auth/v2/my-shop'), null));
   }
 
   revealCard(slot: number) {
@@ -338,9 +307,10 @@ export class ServerApi {
     return this.post('/auth/v2/my-shop/buy', { slot, account_id: accountId });
   }
 
-  async rerollOffer() {
-    const a = await orMissing(this.get('/auth/v2/my-shop/reroll'), null);
-    return a ? { ...a, price_tokens: typeof a.price_tokens === 'number' ? a.price_tokens : 0 } : null;
+  /** The re-roll offer; a missing endpoint or a failure counts as none. */
+  async rerollOffer(): Promise<RerollOffer | null> {
+    const a = await this.get('/auth/v2/my-shop/reroll').catch(() => null);
+    return a ? { enabled: a.enabled === true, priceTokens: typeof a.price_tokens === 'number' ? a.price_tokens : 0, used: a.used === true } : null;
   }
 
   reroll() {

@@ -42,9 +42,14 @@ export interface StoreRecord {
   admin: boolean;
 }
 
-const str = (v: unknown): string | null => (typeof v === 'string' ? v : null);
-const num = (v: unknown): number | null => (typeof v === 'number' && Number.isFinite(v) ? v : null);
-const list = (v: unknown): any[] => (Array.isArray(v) ? v : []);
+export const str = (v: unknown): string | null => (typeof v === 'string' ? v : null);
+export const num = (v: unknown): number | null => (typeof v === 'number' && Number.isFinite(v) ? v : null);
+export const list = (v: unknown): any[] => (Array.isArray(v) ? v : []);
+
+/** One product of the current store's wire form, in the page's form. */
+export function convertProduct(p: Record<string, any>): Product {
+  return currentProduct(p);
+}
 
 function currentProduct(p: any): Product {
   const renders = p.renders && typeof p.renders === 'object' ? p.renders : {};
@@ -149,26 +154,5 @@ export function convertStore(a: Record<string, any>, source: 'v2' | 'v1'): Store
     payments: a.payments === true,
     testPurchases: a.test_purchases === true,
     admin: a.admin === true,
-  };
-}
-
-/** The older store's token packs: its items with a negative object id. */
-export function legacyPacks(a: Record<string, any>): Record<string, any> {
-  return {
-    currency: 'eur',
-    payments: a.payments === true,
-    test_purchases: a.test_purchases === true,
-    legacy: true,
-    packs: list(a.items)
-      .filter((i) => typeof i?.obj_id === 'number' && i.obj_id < 0)
-      .map((i) => ({
-        id: String(i.id),
-        tokens: i.count,
-        bonus_tokens: 0,
-        total_tokens: i.count,
-        price_cents: i.price_cents,
-        price: i.price,
-        name: i.name,
-      })),
   };
 }

@@ -1,20 +1,21 @@
-// How views reach the page: one context, and a hook that subscribes for the view's lifetime.
+// How views reach the page: one context holding the frame, and a hook that subscribes for the
+// view's lifetime. A feature's view takes its actions with `useFrame().use(TheirActions)`.
 import { createContext } from 'preact';
 import { useContext, useEffect, useReducer } from 'preact/hooks';
-import type { Page } from '../state/page';
+import type { Frame } from './controller';
 import type { PageState } from '../state/store';
 
-export const PageContext = createContext<Page>(null as unknown as Page);
+export const FrameContext = createContext<Frame>(null as unknown as Frame);
 
-export function usePage(): Page {
-  return useContext(PageContext);
+export function useFrame(): Frame {
+  return useContext(FrameContext);
 }
 
 /** The state record; the view re-renders after each batch of changes while it is shown. */
 export function usePageState(): PageState {
-  const page = usePage();
+  const frame = useFrame();
   const [, redraw] = useReducer((n: number) => n + 1, 0);
-  const seen = page.store.version;
-  useEffect(() => page.store.subscribe(redraw as () => void, seen), [page]);
-  return page.store.state;
+  const seen = frame.store.version;
+  useEffect(() => frame.store.subscribe(redraw as () => void, seen), [frame]);
+  return frame.store.state;
 }

@@ -6,6 +6,8 @@ export function launcherHost(bridge: ShellBridge): PageHost {
   const call = <K extends CommandName>(name: K, args: Commands[K]['args']) => invoke(bridge, name, args);
   const host: PageHost = {
     kind: 'launcher',
+    managesClient: true,
+    updatesAtBoot: true,
     info: () => call('app_info', {}),
     http: (method, path, body) => call('api_request', { method, path, body }),
     session: () => call('session_get', {}),

@@ -23,7 +23,15 @@ export interface WindowOps {
 }
 
 export interface PageHost {
+  /** What the page runs in: the launcher's window, or an ordinary browser. */
   readonly kind: 'launcher' | 'browser';
+  /**
+   * Whether the page works the installation (the launcher's Play panel, the memory and channel
+   * rows, the Client panel): inside the launcher, and in mock mode, which stands in for the core.
+   */
+  readonly managesClient: boolean;
+  /** Whether boot may start the client update of an outdated, idle client on its own. */
+  readonly updatesAtBoot: boolean;
   info(): Promise<AppInfo>;
   http(method: string, path: string, body: string | null): Promise<HttpAnswer>;
   session(): Promise<SessionInfo>;
@@ -38,7 +46,8 @@ export interface PageHost {
   saveSettings(settings: Settings): Promise<void>;
   clientState(): Promise<ClientState>;
   updateClient(): Promise<ClientState>;
-  play(req: PlayRequest): Promise<void>;
+  /** Starts the game; a host that only pretends to answers with the status line to show instead. */
+  play(req: PlayRequest): Promise<string | void>;
   onProgress(handler: (e: ProgressEvent) => void): () => void;
   onClientExit(handler: (code: number | null) => void): () => void;
   checkLauncherUpdate(): Promise<LauncherUpdateStatus>;
@@ -51,6 +60,25 @@ export interface PageHost {
   window: WindowOps | null;
   /** Browser mode: why the sign-in that brought the page back from Discord failed, once. */
   takeSignInError?(): string | null;
+}
+
+/**
+ * An answer that means "this server has no such endpoint": 404, 405, or any 4xx whose body is not
+ * JSON (an older server's error page). The one rule for it, used by ServerApi and the mock host.
+ */
+export function missingEndpoint(status: number, notJson: boolean): boolean {
+  return status === 404 || status === 405 || (status >= 400 && status <= 499 && notJson);
+}
+
+/** Whether an answer's body is not JSON (an empty body counts as JSON: an empty answer). */
+export function bodyIsNotJson(body: string): boolean {
+  if (body === '') return false;
+  try {
+    JSON.parse(body);
+    return false;
+  } catch {
+    return true;
+  }
 }
 
 export const DEFAULT_SETTINGS: Settings = {

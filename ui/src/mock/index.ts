@@ -1,5 +1,5 @@
 // Mock mode's kit: the sample server, the sample session and the sample installation.
-import type { MockKit } from '../state/page';
+import type { MockKit } from '../host/mockHost';
 import { SampleBackend } from './sampleServer';
 import { SampleClient } from './sampleClient';
 

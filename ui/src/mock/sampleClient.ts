@@ -1,7 +1,7 @@
 // The installation as mock mode pretends it in an ordinary browser: one sample state per
 // channel, and current once Play or an update has "downloaded" it.
 import type { ClientState } from '../host/commands';
-import type { MockClient } from '../state/page';
+import type { MockClient } from '../host/mockHost';
 import states from '@sampledata/client-state.json';
 
 export class SampleClient implements MockClient {

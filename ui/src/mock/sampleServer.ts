@@ -4,7 +4,7 @@
 // the same texts. It keeps a little state (the signed-in account, balances, two-factor).
 // Loaded only in mock mode, so its data stays out of the main bundle.
 import type { HttpAnswer } from '../host/commands';
-import type { SampleServer } from '../api/serverApi';
+import type { SampleServer } from '../host/mockHost';
 import type { AccountKind } from '../host/pageHost';
 
 import status from '@sampledata/status.json';

@@ -1,23 +1,18 @@
 // The page's one state record. Every change goes through `merge`; views are told once per turn
 // (in a microtask after the last change), however many merges that turn made.
-import type { AppInfo, ClientState, LauncherUpdateStatus, ProgressEvent, SessionInfo, Settings } from '../host/commands';
+//
+// The record is built from slices. The frame's fields are declared here; each feature declares
+// its own fields next to its code, by adding them to `PageState`:
+//
+//   declare module '../../state/store' {
+//     interface PageState { myField: MyRecord | null }
+//   }
+//
+// and hands their start values to the feature list (src/features/index.ts), which fails to
+// compile while a declared field has no start value.
+import type { AppInfo, SessionInfo, Settings } from '../host/commands';
 import { DEFAULT_SETTINGS } from '../host/pageHost';
 import type { NavTab } from '../util/routes';
-
-export interface Account {
-  id: string | number;
-  username: string;
-  avatar_url: string | null;
-  type: string;
-}
-
-export interface Profile {
-  account_id: number;
-  login_username: string;
-  display_name: string;
-  stats?: { combat_level?: number; total_level?: number; skills?: Record<string, number> };
-  donated_cents?: number;
-}
 
 export interface UiConfig {
   nav: NavTab[];
@@ -46,36 +41,26 @@ export interface Dialog {
 
 export type ServerState = 'unknown' | 'online' | 'restarting' | 'down';
 
-export interface PageState {
+/** The frame's fields. */
+export interface FrameFields {
   info: AppInfo | null;
   booted: boolean;
   session: SessionInfo;
-  account: Account | null;
-  profiles: Profile[];
-  profile: string | null;
-  server: { state: ServerState; players: number; rebootSeconds: number };
-  home: unknown;
-  store: unknown;
-  storeError: string | null;
-  bonds: unknown;
-  myShop: unknown;
-  tokens: number | null;
-  paidTokens: number | null;
-  client: ClientState | null;
-  progress: ProgressEvent | null;
-  busy: 'signin' | 'update' | 'play' | null;
-  status: string | null;
   settings: Settings;
-  launcherUpdate: LauncherUpdateStatus | null;
-  launcherUpdating: ProgressEvent | null;
+  server: { state: ServerState; players: number; rebootSeconds: number };
+  /** The one long action under way; while set, other long actions do not start. */
+  busy: 'signin' | 'update' | 'play' | null;
   route: string;
   dialog: Dialog | null;
   toast: string | null;
-  signInUrl: string | null;
-  signInError: string | null;
-  purchase: { text: string; tone: 'ok' | 'wait' | 'muted' } | null;
   ui: UiConfig;
 }
+
+/** The whole record: the frame's fields, and the fields each feature adds (see above). */
+export interface PageState extends FrameFields {}
+
+/** The fields a feature declares: everything in `PageState` beyond the frame's. */
+export type FeatureFields = Omit<PageState, keyof FrameFields>;
 
 export const SIGNED_OUT: SessionInfo = { signedIn: false, username: null, avatarUrl: null, lastProfile: null };
 
@@ -120,35 +105,23 @@ export class PageStore {
   }
 }
 
-export function initialState(route: string, ui: UiConfig): PageState {
+/** The frame's start values. */
+export function frameStart(route: string, ui: UiConfig): FrameFields {
   return {
     info: null,
     booted: false,
     session: SIGNED_OUT,
-    account: null,
-    profiles: [],
-    profile: null,
-    server: { state: 'unknown', players: 0, rebootSeconds: -1 },
-    home: null,
-    store: null,
-    storeError: null,
-    bonds: null,
-    myShop: null,
-    tokens: null,
-    paidTokens: null,
-    client: null,
-    progress: null,
-    busy: null,
-    status: null,
     settings: { ...DEFAULT_SETTINGS },
-    launcherUpdate: null,
-    launcherUpdating: null,
+    server: { state: 'unknown', players: 0, rebootSeconds: -1 },
+    busy: null,
     route,
     dialog: null,
     toast: null,
-    signInUrl: null,
-    signInError: null,
-    purchase: null,
     ui,
   };
+}
+
+/** The whole start record: the frame's values and every feature's. */
+export function initialState(route: string, ui: UiConfig, features: FeatureFields): PageState {
+  return { ...frameStart(route, ui), ...features };
 }

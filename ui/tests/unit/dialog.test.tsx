@@ -3,9 +3,9 @@ import { afterEach, expect, test } from 'vitest';
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { launcherHost } from '../../src/host/launcherHost';
-import { Page } from '../../src/state/page';
-import { PageContext } from '../../src/frame/context';
-import { DialogView } from '../../src/frame/parts';
+import { Page } from '../../src/page';
+import { FrameContext } from '../../src/frame/context';
+import { DialogView } from '../../src/frame/DialogView';
 import type { Dialog } from '../../src/state/store';
 import { FakeBridge, ManualTimers } from './fakeBridge';
 
@@ -17,14 +17,14 @@ async function show(d: Dialog) {
   document.body.appendChild(root);
   await act(() => {
     render(
-      <PageContext.Provider value={page}>
+      <FrameContext.Provider value={page.frame}>
         <DialogView />
-      </PageContext.Provider>,
+      </FrameContext.Provider>,
       root,
     );
   });
   await act(async () => {
-    page.openDialog(d);
+    page.frame.openDialog(d);
     await Promise.resolve();
   });
   return page;
@@ -104,7 +104,7 @@ test('without a confirm action only "OK", which just closes; the backdrop cancel
   await act(() => void root.querySelector('button')!.click());
   expect(cancelled).toBe(0);
   await act(async () => {
-    page.openDialog({ title: 't', body: 'b', onConfirm: () => {}, onCancel: () => cancelled++ });
+    page.frame.openDialog({ title: 't', body: 'b', onConfirm: () => {}, onCancel: () => cancelled++ });
     await Promise.resolve();
   });
   await act(() => void root.querySelector('.backdrop')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true })));

@@ -1,6 +1,12 @@
 import { beforeEach, describe, expect, test } from 'vitest';
 import { launcherHost } from '../../src/host/launcherHost';
-import { Page, K_UI, SESSION_ENDED, computerLabel, deviceTrustForPlay, mockOfQuery } from '../../src/state/page';
+import { AccountActions } from '../../src/features/account/actions';
+import { LauncherActions } from '../../src/features/launcher/actions';
+import { SignInActions } from '../../src/features/sign-in/actions';
+import { Page } from '../../src/page';
+import { K_UI, SESSION_ENDED } from '../../src/frame/controller';
+import { mockOfQuery } from '../../src/host/mockHost';
+import { computerLabel, deviceTrustForPlay } from '../../src/util/device';
 import { APP_INFO, CLIENT_OK, FakeBridge, ManualTimers, serverOf, settle, type Handler } from './fakeBridge';
 
 const SIGNED_IN = { signedIn: true, username: 'Wren', avatarUrl: '', lastProfile: 'wren_iron' };
@@ -93,15 +99,24 @@ describe('boot', () => {
     expect(a.bridge.names()).not.toContain('client_update');
 
     const b = setup({ launcher_update_check: found });
-    b.page.store.merge({ client: { ...CLIENT_OK, running: true } });
-    await b.page.checkLauncherUpdate(true);
+    b.page.frame.store.merge({ client: { ...CLIENT_OK, running: true } });
+    await b.page.frame.use(LauncherActions).checkLauncherUpdate(true);
     expect(b.page.state.launcherUpdate?.version).toBe('2.0.35');
     expect(b.bridge.names()).not.toContain('launcher_update_install');
   });
 
+  test('the launcher update found at boot waits for the client state: a running client keeps it', async () => {
+    const found = () => ({ current: '2.0.34', available: true, version: '2.0.35', notes: null, date: null, error: null });
+    const { bridge, page } = setup({ launcher_update_check: found, client_state: () => ({ ...CLIENT_OK, running: true }) });
+    await page.boot();
+    await settle();
+    expect(bridge.names()).not.toContain('launcher_update_install');
+    expect(page.state.launcherUpdating).toBeNull();
+  });
+
   test('a failed launcher install removes the overlay and says why', async () => {
     const { page } = setup({ launcher_update_install: () => Promise.reject('The signature does not match.') });
-    await page.installLauncherUpdate();
+    await page.frame.use(LauncherActions).installLauncherUpdate();
     expect(page.state.launcherUpdating).toBeNull();
     expect(page.state.toast).toBe('Launcher update failed: The signature does not match.');
   });
@@ -137,6 +152,16 @@ describe('session end', () => {
     expect(bridge.names()).not.toContain('sign_out');
   });
 
+  test('a signed-out start on a server without the current store ends no session', async () => {
+    const { page } = setup({ session_get: () => ({ signedIn: false, username: null, avatarUrl: null, lastProfile: null }) }, {
+      'GET /launcher/v2/store': [404, '<html>'],
+    });
+    await page.boot();
+    await settle();
+    expect(page.state.storeError).toBe('Sign in to see the store.');
+    expect(page.state.toast).toBeNull();
+  });
+
   test('other failures of the account load keep the session', async () => {
     const { page } = setup({}, { 'GET /auth/profiles': [500, { error: 'Database is down.' }] });
     await page.boot();
@@ -158,8 +183,8 @@ test('sign-out forgets the account and goes home', async () => {
   const { bridge, page, hash } = setup();
   await page.boot();
   await settle();
-  page.navigate('/store');
-  await page.signOut();
+  page.frame.navigate('/store');
+  await page.frame.signOut();
   expect(bridge.names()).toContain('sign_out');
   const s = page.state;
   expect([s.session.signedIn, s.account, s.profiles, s.profile, s.store, s.tokens, s.route]).toEqual([
@@ -172,7 +197,7 @@ describe('world status', () => {
   test('polls every 30 s while online, every 5 s otherwise', async () => {
     let answer: [number, unknown] = [200, { players: 1 }];
     const { page, timers } = setup({}, { 'GET /launcher/status': () => answer });
-    await page.pollStatus();
+    await page.frame.pollStatus();
     expect(timers.timeouts.map((t) => t.ms)).toEqual([30_000]);
     answer = [200, { players: 1, reboot_seconds: 40 }];
     timers.fire(30_000);
@@ -192,17 +217,17 @@ describe('navigation config', () => {
   test('a server table is used and cached; a missing one removes the cache', async () => {
     let answer: [number, unknown] = [200, { nav, strings: { 'play.button': 'Go' } }];
     const { page } = setup({}, { 'GET /launcher/v2/ui': () => answer });
-    await page.loadUi();
+    await page.frame.loadUi();
     expect(page.state.ui.nav).toEqual(nav);
-    expect(page.text('play.button')).toBe('Go');
-    expect(page.text('store.empty')).toBe('Nothing here');
+    expect(page.frame.text('play.button')).toBe('Go');
+    expect(page.frame.text('store.empty')).toBe('Nothing here');
     expect(JSON.parse(localStorage.getItem(K_UI)!).nav).toEqual(nav);
 
     const next = setup();
     expect(next.page.state.ui.nav).toEqual(nav);
 
     answer = [404, '<html>'];
-    await page.loadUi();
+    await page.frame.loadUi();
     expect(page.state.ui.nav.map((t) => t.id)[0]).toBe('home');
     expect(localStorage.getItem(K_UI)).toBeNull();
   });
@@ -211,15 +236,15 @@ describe('navigation config', () => {
     localStorage.setItem(K_UI, '{"nav":[],"strings":{}}');
     const { page } = setup({}, { 'GET /launcher/v2/ui': [200, { nav: [], strings: {} }] });
     expect(page.state.ui.nav).toHaveLength(8);
-    await page.loadUi();
+    await page.frame.loadUi();
     expect(page.state.ui.nav).toHaveLength(8);
   });
 
   test('a url target opens https only; link texts follow goLink', async () => {
     const { bridge, page, hash } = setup({ open_url: () => null });
-    page.goTarget({ type: 'url', value: 'http://plain.example' });
-    page.goTarget({ type: 'url', value: 'https://safe.example' });
-    page.goLink('launcher://store/product/whip');
+    page.frame.goTarget({ type: 'url', value: 'http://plain.example' });
+    page.frame.goTarget({ type: 'url', value: 'https://safe.example' });
+    page.frame.goLink('launcher://store/product/whip');
     expect(bridge.calls.filter((c) => c.name === 'open_url').map((c) => c.args.url)).toEqual(['https://safe.example']);
     expect(page.state.route).toBe('/store/item/whip');
     expect(hash()).toBe('#/store/item/whip');
@@ -229,8 +254,8 @@ describe('navigation config', () => {
 describe('toasts and dialogs', () => {
   test('a new toast restarts the 4 s timer', () => {
     const { page, timers } = setup();
-    page.showToast('one');
-    page.showToast('two');
+    page.frame.showToast('one');
+    page.frame.showToast('two');
     expect(timers.timeouts).toHaveLength(1);
     timers.fire(4_000);
     expect(page.state.toast).toBeNull();
@@ -239,17 +264,17 @@ describe('toasts and dialogs', () => {
   test('confirm closes first, then runs the action with the text and the pick; cancel runs onCancel', () => {
     const { page } = setup();
     const seen: unknown[] = [];
-    page.openDialog({
+    page.frame.openDialog({
       title: 't',
       body: 'b',
       onConfirm: (text, picked) => seen.push(['confirm', text, picked, page.state.dialog]),
       onCancel: () => seen.push(['cancel', page.state.dialog]),
     });
-    page.confirmDialog('abc', '2');
-    page.openDialog({ title: 't', body: 'b', onCancel: () => seen.push(['cancel', page.state.dialog]) });
-    page.cancelDialog();
-    page.openDialog({ title: 't', body: 'b', onCancel: () => seen.push('should not run') });
-    page.closeDialog();
+    page.frame.confirmDialog('abc', '2');
+    page.frame.openDialog({ title: 't', body: 'b', onCancel: () => seen.push(['cancel', page.state.dialog]) });
+    page.frame.cancelDialog();
+    page.frame.openDialog({ title: 't', body: 'b', onCancel: () => seen.push('should not run') });
+    page.frame.closeDialog();
     expect(seen).toEqual([
       ['confirm', 'abc', '2', null],
       ['cancel', null],
@@ -259,12 +284,12 @@ describe('toasts and dialogs', () => {
 
 test('a dialog opened while another is shown waits its turn', () => {
   const { page } = setup();
-  page.openDialog({ title: 'first', body: '' });
-  page.openDialog({ title: 'second', body: '' });
+  page.frame.openDialog({ title: 'first', body: '' });
+  page.frame.openDialog({ title: 'second', body: '' });
   expect(page.state.dialog?.title).toBe('first');
-  page.cancelDialog();
+  page.frame.cancelDialog();
   expect(page.state.dialog?.title).toBe('second');
-  page.closeDialog();
+  page.frame.closeDialog();
   expect(page.state.dialog).toBeNull();
 });
 
@@ -278,25 +303,25 @@ describe('creator code', () => {
         return body.code === 'GOOD' ? [200, {}] : [400, { error: body.code === 'dot' ? 'No such code.' : 'there is no such code' }];
       },
     });
-    page.store.merge({ account: { id: 7, username: 'Wren', avatar_url: null, type: 'tarnwick' } });
-    await page.askCreatorCode();
+    page.frame.store.merge({ account: { id: 7, username: 'Wren', avatar_url: null, type: 'tarnwick' } });
+    await page.frame.use(AccountActions).askCreatorCode();
     expect(page.state.dialog?.title).toBe('Got a creator code?');
     expect(page.state.dialog?.input).toEqual({ placeholder: 'Creator code', value: '', maxLength: 24 });
     expect(localStorage.getItem('tarnwick.creatorAsked.7')).toBe('1');
-    page.confirmDialog('  nope ', null);
+    page.frame.confirmDialog('  nope ', null);
     await settle();
     await settle();
     expect(claims).toEqual(['nope']);
     expect(page.state.dialog?.body.startsWith('There is no such code.\n\nDid a streamer')).toBe(true);
-    page.confirmDialog('dot', null);
+    page.frame.confirmDialog('dot', null);
     await settle();
     await settle();
     expect(page.state.dialog?.body.startsWith('No such code.\n\nDid a streamer')).toBe(true);
-    page.confirmDialog('GOOD', null);
+    page.frame.confirmDialog('GOOD', null);
     await settle();
     expect(page.state.toast).toBe('Creator code added.');
-    page.store.merge({ dialog: null });
-    await page.askCreatorCode();
+    page.frame.store.merge({ dialog: null });
+    await page.frame.use(AccountActions).askCreatorCode();
     expect(page.state.dialog).toBeNull();
   });
 });
@@ -304,20 +329,20 @@ describe('creator code', () => {
 describe('account sign-in completion', () => {
   test('keeps the trust token, stores the session, and asks to secure a password-only account', async () => {
     const { page } = setup({ session_get: () => ({ ...SIGNED_IN, username: 'Player' }) });
-    await page.completeAccountSignIn({ account: { id: 7, username: 'Wren' }, device_trust: 'dt-1', twofa_enabled: false });
+    await page.frame.use(SignInActions).completeAccountSignIn({ account: { id: 7, username: 'Wren' }, device_trust: 'dt-1', twofa_enabled: false });
     expect(JSON.parse(localStorage.getItem('tarnwick.deviceTrust')!)).toEqual({ owner: '7', token: 'dt-1' });
     expect(page.state.session).toMatchObject({ signedIn: true, username: 'Wren' });
     expect(page.state.account?.id).toBe(7);
     expect(page.state.dialog?.title).toBe('Secure your account');
-    page.confirmDialog('', null);
+    page.frame.confirmDialog('', null);
     expect(page.state.route).toBe('/settings');
   });
 
   test('no dialog with two-factor on; nothing at all without an account', async () => {
     const { page } = setup();
-    await page.completeAccountSignIn({ twofa_required: true });
+    await page.frame.use(SignInActions).completeAccountSignIn({ twofa_required: true });
     expect(page.state.session.signedIn).toBe(false);
-    await page.completeAccountSignIn({ account: { id: 7, username: 'Wren' }, twofa_enabled: true });
+    await page.frame.use(SignInActions).completeAccountSignIn({ account: { id: 7, username: 'Wren' }, twofa_enabled: true });
     expect(page.state.session.signedIn).toBe(true);
     expect(page.state.dialog).toBeNull();
   });
@@ -325,13 +350,13 @@ describe('account sign-in completion', () => {
   test('Discord sign-in shows the opened address and stops listening when the command ends', async () => {
     let finish: (v: unknown) => void = () => {};
     const { bridge, page } = setup({ discord_sign_in: () => new Promise((r) => (finish = r)) });
-    const done = page.discordSignIn();
+    const done = page.frame.use(SignInActions).discordSignIn();
     await settle();
     expect(page.state.busy).toBe('signin');
     bridge.emit('signin-opened', 'https://discord.example/oauth2/authorize?x=1');
     expect(page.state.signInUrl).toBe('https://discord.example/oauth2/authorize?x=1');
     expect(bridge.listenerCount('signin-opened')).toBe(1);
-    await page.discordSignIn();
+    await page.frame.use(SignInActions).discordSignIn();
     finish({ id: '1', username: 'Wren', avatar_url: null });
     await done;
     expect(bridge.listenerCount('signin-opened')).toBe(0);
@@ -341,7 +366,7 @@ describe('account sign-in completion', () => {
 
   test('a Discord failure is kept as the sign-in error', async () => {
     const { bridge, page } = setup({ discord_sign_in: () => Promise.reject('Sign-in was cancelled.') });
-    await page.discordSignIn();
+    await page.frame.use(SignInActions).discordSignIn();
     expect(page.state.signInError).toBe('Sign-in was cancelled.');
     expect(page.state.busy).toBeNull();
     expect(bridge.listenerCount('signin-opened')).toBe(0);

@@ -1,20 +1,24 @@
 import { beforeEach, describe, expect, test } from 'vitest';
 import { launcherHost } from '../../src/host/launcherHost';
+import { AccountActions } from '../../src/features/account/actions';
+import { PlayActions } from '../../src/features/play/actions';
 import type { ClientState } from '../../src/host/commands';
 import type { PageHost } from '../../src/host/pageHost';
-import { Page, MOCK_DOWNLOAD, type MockKit } from '../../src/state/page';
+import { Page } from '../../src/page';
+import { MOCK_DOWNLOAD, type MockKit } from '../../src/host/mockHost';
 import { initialState, type PageState } from '../../src/state/store';
+import { FEATURE_START } from '../../src/features/index';
 import { BUILTIN_NAV } from '../../src/util/routes';
 import { BUILTIN_STRINGS, lookupText } from '../../src/util/texts';
-import { memoryLabel, playButton, progressBar, showUpdateNow, statusLine } from '../../src/screens/playModel';
-import { groupedSecret, sentence } from '../../src/screens/TwoFactor';
+import { memoryLabel, playButton, progressBar, showUpdateNow, statusLine } from '../../src/features/play/model';
+import { groupedSecret, sentence } from '../../src/features/settings/twoFactorModel';
 import { APP_INFO, CLIENT_OK, FakeBridge, ManualTimers, serverOf, settle, type Handler } from './fakeBridge';
 
 const text = (key: string, values?: Record<string, string | number | null | undefined>) => lookupText(BUILTIN_STRINGS, key, values);
 
 const client = (c: Partial<ClientState>): ClientState => ({ ...CLIENT_OK, ...c });
 function state(change: Partial<PageState>): PageState {
-  return { ...initialState('/home', { nav: BUILTIN_NAV, strings: BUILTIN_STRINGS }), server: { state: 'online', players: 3, rebootSeconds: -1 }, ...change };
+  return { ...initialState('/home', { nav: BUILTIN_NAV, strings: BUILTIN_STRINGS }, FEATURE_START), server: { state: 'online', players: 3, rebootSeconds: -1 }, ...change };
 }
 const progress = (phase: string, done = 0, total = 0) => ({ task: 'client', phase, file: null, done, total, message: 'msg ' + phase });
 
@@ -108,8 +112,14 @@ function setup(overrides: Record<string, Handler> = {}, opts: { mock?: MockKit }
     ...overrides,
   });
   const timers = new ManualTimers();
-  const page = new Page({ host: launcherHost(bridge), timers, setHash: () => undefined, getHash: () => '' });
-  if (opts.mock) page.mockKit = opts.mock;
+  const page = new Page({
+    host: launcherHost(bridge),
+    timers,
+    setHash: () => undefined,
+    getHash: () => '',
+    search: opts.mock ? '?mock' : '',
+    loadMock: opts.mock ? async () => opts.mock! : undefined,
+  });
   return { bridge, page, timers };
 }
 
@@ -120,9 +130,9 @@ describe('Play', () => {
     localStorage.setItem('tarnwick.deviceTrust', JSON.stringify({ owner: '7', token: 'dt-7' }));
     const { bridge, page } = setup({ settings_get: () => ({ closeOnPlay: true }) });
     await page.boot();
-    await page.loadAccount(false);
+    await page.frame.use(AccountActions).loadAccount(false);
     bridge.calls = [];
-    await page.playWith('634', false);
+    await page.frame.use(PlayActions).playWith('634', false);
     expect(bridge.names().slice(0, 2)).toEqual(['settings_set', 'play']);
     expect(bridge.calls[0].args.settings).toMatchObject({ look: '634', graphics: 'classic', closeOnPlay: true });
     expect(bridge.calls[1].args).toEqual({ req: { displayName: 'Wren', passwordLogin: false, deviceTrust: 'dt-7' } });
@@ -137,8 +147,8 @@ describe('Play', () => {
     localStorage.setItem('tarnwick.deviceTrust', JSON.stringify({ owner: '8', token: 'dt-8' }));
     const { bridge, page } = setup({ play: () => Promise.reject('Close the game first: the update replaces the client it is running on.') });
     await page.boot();
-    page.store.merge({ account: { id: 7, username: '', avatar_url: null, type: 'discord' } });
-    await page.play();
+    page.frame.store.merge({ account: { id: 7, username: '', avatar_url: null, type: 'discord' } });
+    await page.frame.use(PlayActions).play();
     expect(bridge.calls.find((c) => c.name === 'play')!.args.req).toEqual({ displayName: 'Session Wren', passwordLogin: false });
     expect(page.state.status).toBe('Close the game first: the update replaces the client it is running on.');
     expect(bridge.windowCalls).toEqual([]);
@@ -151,12 +161,12 @@ describe('Play', () => {
       play: () => new Promise<null>((r) => (release = () => r(null))),
     });
     await page.boot();
-    const first = page.playWith('vale', true);
+    const first = page.frame.use(PlayActions).playWith('vale', true);
     await settle();
     expect(page.state.settings.graphics).toBe('hd');
     expect(page.state.busy).toBe('play');
-    await page.play();
-    await page.updateClient();
+    await page.frame.use(PlayActions).play();
+    await page.frame.use(PlayActions).updateClient();
     expect(bridge.names().filter((n) => n === 'play' || n === 'client_update')).toEqual(['play']);
     release();
     await first;
@@ -164,16 +174,20 @@ describe('Play', () => {
   });
 
   test('mock mode simulates the download: eleven steps to 30 MB, then "Started (mock)."', async () => {
-    const mock = { client: { state: () => CLIENT_OK, installed: () => CLIENT_OK } } as unknown as MockKit;
+    const mock: MockKit = {
+      server: { http: async () => ({ status: 404, body: '' }), accountAuth: async () => ({}) },
+      session: { signedIn: true, username: 'Wren', avatarUrl: '', lastProfile: null },
+      client: { state: () => CLIENT_OK, installed: () => CLIENT_OK },
+    };
     const { bridge, page, timers } = setup({}, { mock });
-    page.store.merge({ booted: true });
+    await page.boot();
     const seen: number[] = [];
-    const merge = page.store.merge.bind(page.store);
-    page.store.merge = (change) => {
+    const merge = page.frame.store.merge.bind(page.frame.store);
+    page.frame.store.merge = (change) => {
       if (change.progress) seen.push(change.progress.done);
       merge(change);
     };
-    const playing = page.play();
+    const playing = page.frame.use(PlayActions).play();
     for (let i = 0; i < MOCK_DOWNLOAD.steps; i++) {
       await settle();
       timers.fire(MOCK_DOWNLOAD.everyMs);
@@ -189,12 +203,12 @@ describe('Play', () => {
 describe('client update', () => {
   test('refused while the client runs; a failure says so and refreshes', async () => {
     const { bridge, page } = setup({ client_update: () => Promise.reject('Download failed.') });
-    page.store.merge({ client: client({ running: true }) });
-    await page.updateClient();
+    page.frame.store.merge({ client: client({ running: true }) });
+    await page.frame.use(PlayActions).updateClient();
     expect(page.state.status).toBe('Close the game client first, then press Update.');
     expect(bridge.names()).toEqual([]);
-    page.store.merge({ client: CLIENT_OK });
-    await page.updateClient();
+    page.frame.store.merge({ client: CLIENT_OK });
+    await page.frame.use(PlayActions).updateClient();
     expect(page.state.status).toBe('Update failed: Download failed.');
     expect(bridge.names()).toEqual(['client_update', 'client_state']);
   });
@@ -203,18 +217,18 @@ describe('client update', () => {
     const behind = client({ upToDate: false, message: 'Couldn’t reach the update server. timeout', offline: true });
     let answer: ClientState = CLIENT_OK;
     const { page } = setup({ client_update: () => answer });
-    await page.updateClient();
+    await page.frame.use(PlayActions).updateClient();
     expect(page.state.status).toBe('Client up to date');
     answer = behind;
-    await page.updateClient();
+    await page.frame.use(PlayActions).updateClient();
     expect([page.state.client, page.state.status]).toEqual([behind, behind.message]);
   });
 });
 
 test('a channel change saves the whole record and refreshes the client state; others do not', async () => {
   const { bridge, page } = setup();
-  await page.saveSettings({ memoryMb: 3072 });
-  await page.saveSettings({ channel: 'beta' });
+  await page.frame.use(PlayActions).saveSettings({ memoryMb: 3072 });
+  await page.frame.use(PlayActions).saveSettings({ channel: 'beta' });
   await settle();
   expect(bridge.names()).toEqual(['settings_set', 'settings_set', 'client_state']);
   expect(bridge.calls[1].args.settings).toEqual({ graphics: 'hd', memoryMb: 3072, channel: 'beta', closeOnPlay: false, look: 'vale' });
@@ -222,11 +236,11 @@ test('a channel change saves the whole record and refreshes the client state; ot
 
 test('browser mode: Play opens the web client with the look in a reserved tab', () => {
   const opened: (string | null)[] = [];
-  const host = { kind: 'browser', reserveTab: () => (url: string | null) => void opened.push(url) } as unknown as PageHost;
+  const host = { kind: 'browser', managesClient: false, reserveTab: () => (url: string | null) => void opened.push(url) } as unknown as PageHost;
   const page = new Page({ host, timers: new ManualTimers(), setHash: () => undefined, getHash: () => '' });
-  expect(page.inLauncher).toBe(false);
-  page.store.merge({ info: { ...APP_INFO }, settings: { ...page.state.settings, look: '634' } });
-  page.openWebClient();
+  expect(page.frame.host.managesClient).toBe(false);
+  page.frame.store.merge({ info: { ...APP_INFO }, settings: { ...page.state.settings, look: '634' } });
+  page.frame.use(PlayActions).openWebClient();
   expect(opened).toEqual(['https://play.example/?look=634&from=launcher']);
   expect(page.state.status).toBe('The game opened in a new tab.');
 });

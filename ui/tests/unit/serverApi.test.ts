@@ -13,7 +13,7 @@ function apiWith(answer: Answer, opts: { signedIn?: boolean } = {}) {
       return answer;
     },
   };
-  return { api: new ServerApi(host, 'off', null, () => opts.signedIn ?? true), sent };
+  return { api: new ServerApi(host, () => opts.signedIn ?? true), sent };
 }
 
 const html = '<!doctype html><html><body>Not Found</body></html>';
@@ -128,7 +128,7 @@ describe('endpoint rules', () => {
     await expect(api.twoFactorForget()).resolves.toBe(0);
     await expect(api.twoFactorConfirm('1', false, 'l')).resolves.toEqual({ backupCodes: [], deviceTrust: null });
     await expect(api.purchaseStatus('s')).resolves.toBe('pending');
-    await expect(api.rerollOffer()).resolves.toEqual({ price_tokens: 0 });
+    await expect(api.rerollOffer()).resolves.toEqual({ enabled: false, priceTokens: 0, used: false });
     await expect(api.myShop()).resolves.toBeNull();
   });
 
@@ -212,40 +212,5 @@ describe('store', () => {
     ]);
     expect(got[2]).toMatchObject({ tag: 'New', isNew: true, maxQuantity: 1, objId: 9, useAnim: 3, recipe: 'r' });
     expect(got[3]).toMatchObject({ objId: 77, useAnim: -1, recipe: '', imageUrl: '/r.png', description: '' });
-  });
-});
-
-describe('mock modes', () => {
-  const sample = {
-    http: async (method: string, path: string) => ({ status: 200, body: JSON.stringify({ from: 'sample', method, path }) }),
-  };
-  const real = {
-    sent: [] as string[],
-    http: async (_m: string, path: string) => {
-      real.sent.push(path);
-      return path === '/launcher/v2/store' ? { status: 404, body: '<html>' } : { status: 200, body: '{"from":"server","players":1}' };
-    },
-  };
-
-  test('"auth" takes account data from the samples, public data and the older store from the server', async () => {
-    real.sent = [];
-    const api = new ServerApi(real, 'auth', sample);
-    expect(await api.profiles()).toMatchObject({ from: 'sample' });
-    expect(await api.wallet()).toMatchObject({ from: 'sample' });
-    await api.status();
-    expect((await api.olderStore()).from).toBe('server');
-    // A missing current store is stood in for by the sample one, before any older store.
-    const store = await api.store();
-    expect(store.source).toBe('v2');
-    expect(real.sent).toEqual(['/launcher/status', '/auth/store', '/launcher/v2/store']);
-  });
-
-  test('full mock never reaches the host and shows no 3D podium or character', async () => {
-    real.sent = [];
-    const api = new ServerApi(real, 'full', sample);
-    expect(await api.req('GET', '/launcher/news')).toMatchObject({ from: 'sample' });
-    await expect(api.podiumModel(1, 'overall')).resolves.toBeNull();
-    await expect(api.characterModel('wren')).resolves.toBeNull();
-    expect(real.sent).toEqual([]);
   });
 });

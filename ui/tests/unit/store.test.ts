@@ -1,8 +1,9 @@
 import { expect, test } from 'vitest';
 import { PageStore, initialState } from '../../src/state/store';
 import { BUILTIN_NAV } from '../../src/util/routes';
+import { FEATURE_START } from '../../src/features/index';
 
-const fresh = () => new PageStore(initialState('/home', { nav: BUILTIN_NAV, strings: {} }));
+const fresh = () => new PageStore(initialState('/home', { nav: BUILTIN_NAV, strings: {} }, FEATURE_START));
 
 test('many merges in one turn notify each view once, after the last one', async () => {
   const store = fresh();

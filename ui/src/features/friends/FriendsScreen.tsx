@@ -1,32 +1,25 @@
 // The friends chat: pick a character, open a channel by its owner's name, read and write.
 // Other players' lines are outside input: they are drawn as text, never as markup.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { usePage, usePageState } from '../../frame/context';
-import { Header } from '../../frame/parts';
-import { errorText } from '../../util/format';
-import { storage } from '../../util/storage';
+import { useFrame, usePageState } from '../../frame/context';
+import { Header } from '../../frame/Header';
+import { FriendsActions } from './actions';
 import {
-  ACCOUNT_KEY,
   CHANNEL_MAX,
-  ChannelSession,
   LAUNCHER_MARK,
   bodyText,
   canJoin,
   canSend,
   canWrite,
-  channelFor,
-  channelKey,
   characterLabel,
   lineTime,
   memberTooltip,
   nearBottom,
-  pickCharacter,
   rankTitle,
   senderIcons,
   separatorAbove,
   underForm,
   writePlaceholder,
-  type CharactersAnswer,
   type ChannelView,
   type ChatCharacter,
   type ChatIcon,
@@ -34,52 +27,20 @@ import {
 import './friends.css';
 
 export function FriendsScreen() {
-  const page = usePage();
+  const frame = useFrame();
+  const actions = frame.use(FriendsActions);
   const s = usePageState();
-  const [answer, setAnswer] = useState<CharactersAnswer | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [selectedId, setSelectedId] = useState<number | null>(null);
-  const [channel, setChannel] = useState<string | null>(null);
-  const [field, setField] = useState('');
+  const { characters: answer, error, selectedId, field, channel, view } = s.friends;
+  useEffect(() => {
+    actions.enter();
+    return () => actions.leaveScreen();
+  }, [actions, s.session.signedIn]);
 
   const chars = answer?.characters ?? [];
   const selected = chars.find((c) => c.account_id === selectedId) ?? null;
-
-  const select = (c: ChatCharacter | null, community: string | null | undefined) => {
-    setSelectedId(c?.account_id ?? null);
-    if (!c) return setChannel(null);
-    storage.set(ACCOUNT_KEY, String(c.account_id));
-    const open = channelFor(c, storage.get(channelKey(c.account_id)), community);
-    setChannel(open);
-    setField(open ?? '');
-  };
-
-  useEffect(() => {
-    let gone = false;
-    setAnswer(null);
-    setError(null);
-    if (!s.session.signedIn) return;
-    page.api.fcCharacters().then(
-      (a) => {
-        if (gone) return;
-        const got = a as CharactersAnswer;
-        setAnswer(got);
-        const chosen = s.profiles.find((p) => p.login_username === s.profile)?.account_id ?? null;
-        select(pickCharacter(got.characters ?? [], storage.get(ACCOUNT_KEY), chosen), got.community);
-      },
-      (e) => !gone && setError(errorText(e)),
-    );
-    return () => {
-      gone = true;
-    };
-  }, [page, s.session.signedIn]);
-
   const join = (e: Event) => {
     e.preventDefault();
-    if (!selected || !canJoin(selected, field)) return;
-    const name = field.trim();
-    storage.set(channelKey(selected.account_id), name);
-    setChannel(name);
+    actions.join();
   };
 
   const note = error ?? bodyText(answer, selected, channel);
@@ -91,7 +52,7 @@ export function FriendsScreen() {
           <>
             <label class="fc-talk-as">
               Talk as{' '}
-              <select class="field" aria-label="Talk as" value={String(selectedId ?? '')} onChange={(e) => select(chars.find((c) => String(c.account_id) === e.currentTarget.value) ?? null, answer.community)}>
+              <select class="field" aria-label="Talk as" value={String(selectedId ?? '')} onChange={(e) => actions.select(Number(e.currentTarget.value))}>
                 {chars.map((c) => (
                   <option key={c.account_id} value={String(c.account_id)}>
                     {characterLabel(c)}
@@ -102,7 +63,7 @@ export function FriendsScreen() {
             <form class="fc-join" onSubmit={join}>
               <label>
                 Channel:{' '}
-                <input class="field" value={field} placeholder="owner's name" maxLength={CHANNEL_MAX} onInput={(e) => setField(e.currentTarget.value)} />
+                <input class="field" value={field} placeholder="owner's name" maxLength={CHANNEL_MAX} onInput={(e) => actions.setField(e.currentTarget.value)} />
               </label>
               <button type="submit" class="btn green small" disabled={!canJoin(selected, field)}>
                 Join
@@ -115,13 +76,14 @@ export function FriendsScreen() {
         {note ? (
           <p class={error ? 'error' : 'muted'}>{note}</p>
         ) : (
-          <OpenChannel
-            key={selected!.account_id + '/' + channel!.toLowerCase()}
-            character={selected!}
-            owner={channel!}
-            maxLength={answer?.max_length ?? 80}
-            close={() => setChannel(null)}
-          />
+          view && (
+            <OpenChannel
+              key={selected!.account_id + '/' + channel!.toLowerCase()}
+              character={selected!}
+              view={view}
+              maxLength={answer?.max_length ?? 80}
+            />
+          )
         )}
       </div>
     </section>
@@ -129,13 +91,13 @@ export function FriendsScreen() {
 }
 
 function Icon({ icon }: { icon: ChatIcon }) {
-  const page = usePage();
+  const frame = useFrame();
   const [failed, setFailed] = useState(false);
   if (failed) return null;
   return (
     <img
       class="pixel fc-icon"
-      src={page.serverUrl('/launcher/v2/sprite/' + icon.sprite + '.png')}
+      src={frame.serverUrl('/launcher/v2/sprite/' + icon.sprite + '.png')}
       alt=""
       title={icon.title}
       onError={() => setFailed(true)}
@@ -143,44 +105,25 @@ function Icon({ icon }: { icon: ChatIcon }) {
   );
 }
 
-/** One open channel; a fresh one (and a fresh poll) for every character and channel. */
-function OpenChannel({ character, owner, maxLength, close }: { character: ChatCharacter; owner: string; maxLength: number; close: () => void }) {
-  const page = usePage();
-  const [view, setView] = useState<ChannelView | null>(null);
+/** One open channel; its view is drawn afresh for every character and channel. */
+function OpenChannel({ character, view, maxLength }: { character: ChatCharacter; view: ChannelView; maxLength: number }) {
+  const actions = useFrame().use(FriendsActions);
+  const owner = view.owner;
+  const close = () => actions.closeChannel();
   const [text, setText] = useState('');
-  const session = useRef<ChannelSession | null>(null);
   const input = useRef<HTMLInputElement>(null);
   const log = useRef<HTMLDivElement>(null);
   const stick = useRef(true);
-
-  useEffect(() => {
-    const id = character.account_id;
-    const s = new ChannelSession(
-      owner,
-      !!character.muted,
-      {
-        messages: (after) => page.api.fcMessages(id, owner, after),
-        send: (t) => page.api.fcSend(id, owner, t),
-        leave: () => page.api.fcLeave(id, owner),
-      },
-      setView,
-    );
-    session.current = s;
-    setView(s.state);
-    s.start();
-    return () => s.close();
-  }, [page, character.account_id, owner]);
 
   // The log follows new lines while the player has not scrolled up.
   useLayoutEffect(() => {
     const el = log.current;
     if (el && stick.current) el.scrollTop = el.scrollHeight;
-  }, [view?.lines]);
+  }, [view.lines]);
 
-  if (!view) return null;
   const send = async (e: Event) => {
     e.preventDefault();
-    const ok = await session.current!.send(text);
+    const ok = await actions.send(text);
     if (ok) {
       setText('');
       stick.current = true;

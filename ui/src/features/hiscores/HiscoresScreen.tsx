@@ -1,15 +1,15 @@
 // The hiscores screen: the board list, a board with its controls, podium, table and pager, and
 // the player and group views that a name opens.
 import type { ComponentChildren } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
-import { usePage } from '../../frame/context';
-import { Header } from '../../frame/parts';
+import { useEffect, useState } from 'preact/hooks';
+import { useFrame, usePageState } from '../../frame/context';
+import { Header } from '../../frame/Header';
 import { errorText, formatNumber } from '../../util/format';
+import { HiscoresActions } from './actions';
 import {
   GROUP_IRONMAN,
   HARDCORE_GROUP_IRONMAN,
   SPARKS,
-  START,
   ageText,
   badges,
   boardTitle,
@@ -30,7 +30,6 @@ import {
   modeParts,
   pageCount,
   podiumPlaces,
-  requestFor,
   scoreHeading,
   showsPodium,
   type HiscoresMeta,
@@ -41,72 +40,19 @@ import { ActivityIcon, PodiumFigure } from './pictures';
 import './hiscores.css';
 
 type Json = Record<string, any>;
-type Open = { kind: 'player'; data: Json } | { kind: 'group'; data: Json } | null;
 
 const num = (n: number | null | undefined) => formatNumber(n ?? 0);
 
 export function HiscoresScreen() {
-  const page = usePage();
-  const [meta, setMeta] = useState<HiscoresMeta | null>(null);
-  const [metaError, setMetaError] = useState<string | null>(null);
-  const [q, setQ] = useState<Query>(START);
-  const [data, setData] = useState<Json | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [open, setOpen] = useState<Open>(null);
+  const frame = useFrame();
+  const actions = frame.use(HiscoresActions);
+  const { meta, metaError, query: q, data, error, open } = usePageState().hiscores;
   const [search, setSearch] = useState('');
-  const asked = useRef(0);
-  const looked = useRef(0);
+  useEffect(() => actions.enter(), [actions]);
 
-  useEffect(() => {
-    let gone = false;
-    page.api.hiscoresMeta().then(
-      (m) => !gone && setMeta(m as HiscoresMeta),
-      (e) => !gone && setMetaError(errorText(e)),
-    );
-    return () => {
-      gone = true;
-    };
-  }, [page]);
-
-  useEffect(() => {
-    const mine = ++asked.current;
-    setData(null);
-    const r = requestFor(q);
-    const call =
-      r.kind === 'groups'
-        ? page.api.hiscoresGroups(r.board, r.page, r.hardcore)
-        : page.api.hiscoresBoard(r.board, r.page, r.gameMode, r.xpMode, r.group);
-    call.then(
-      (d) => {
-        if (mine !== asked.current) return;
-        setData(d);
-        setError(null);
-      },
-      (e) => mine === asked.current && setError(errorText(e)),
-    );
-  }, [page, q]);
-
-  // Only the latest lookup's answer opens a view.
-  const lookUp = (kind: 'player' | 'group', name: string) => {
-    if (!name.trim()) return;
-    const mine = ++looked.current;
-    const call = kind === 'player' ? page.api.hiscoresPlayer(name) : page.api.hiscoresGroup(name);
-    call.then(
-      (d) => {
-        if (mine !== looked.current) return;
-        setOpen({ kind, data: d });
-        setError(null);
-      },
-      (e) => mine === looked.current && setError(errorText(e)),
-    );
-  };
-  const player = (name: string) => lookUp('player', name);
-  const group = (name: string) => lookUp('group', name);
-  const go = (next: Query) => {
-    looked.current++;
-    setOpen(null);
-    setQ(next);
-  };
+  const player = (name: string) => actions.lookUp('player', name);
+  const group = (name: string) => actions.lookUp('group', name);
+  const go = (next: Query) => actions.choose(next);
 
   return (
     <section class="screen hiscores" data-screen="hiscores">
@@ -133,9 +79,9 @@ export function HiscoresScreen() {
             {error ? (
               <p class="error">{error}</p>
             ) : open?.kind === 'player' ? (
-              <PlayerView key={open.data.name} data={open.data} meta={meta} back={() => setOpen(null)} group={group} />
+              <PlayerView key={open.data.name} data={open.data} meta={meta} back={() => actions.back()} group={group} />
             ) : open?.kind === 'group' ? (
-              <GroupView data={open.data} meta={meta} back={() => setOpen(null)} player={player} />
+              <GroupView data={open.data} meta={meta} back={() => actions.back()} player={player} />
             ) : (
               <Board q={q} meta={meta} data={data} go={go} player={player} group={group} />
             )}
@@ -147,10 +93,10 @@ export function HiscoresScreen() {
 }
 
 function Sprite({ id, title }: { id: string | number | null | undefined; title?: string }) {
-  const page = usePage();
+  const frame = useFrame();
   const [failed, setFailed] = useState(false);
   if (id === null || id === undefined || id === '' || failed) return null;
-  return <img class="pixel hs-sprite" src={page.serverUrl('/launcher/v2/sprite/' + id + '.png')} alt="" title={title} onError={() => setFailed(true)} />;
+  return <img class="pixel hs-sprite" src={frame.serverUrl('/launcher/v2/sprite/' + id + '.png')} alt="" title={title} onError={() => setFailed(true)} />;
 }
 
 function BoardList({ meta, board, choose }: { meta: HiscoresMeta | null; board: string | null; choose: (b: string) => void }) {
@@ -516,19 +462,19 @@ function PlayerView({ data, meta, back, group }: { data: Json; meta: HiscoresMet
 }
 
 function ActivityLog({ name }: { name: string }) {
-  const page = usePage();
+  const actions = useFrame().use(HiscoresActions);
   const [answer, setAnswer] = useState<Json | null>(null);
   const [error, setError] = useState<string | null>(null);
   useEffect(() => {
     let gone = false;
-    page.api.hiscoresActivity(name).then(
+    actions.activity(name).then(
       (a) => !gone && setAnswer(a),
       (e) => !gone && setError(errorText(e)),
     );
     return () => {
       gone = true;
     };
-  }, [page, name]);
+  }, [actions, name]);
   if (error) return <p class="error">{error}</p>;
   if (!answer) return <p class="muted">Loading...</p>;
   const rows: Json[] = answer.rows ?? [];

@@ -1,14 +1,14 @@
 // The vote screen: the header chips, the seven-day card, the toplists and what waits in game.
-import { useEffect, useState } from 'preact/hooks';
-import { usePage, usePageState } from '../../frame/context';
-import { Header, ProgressBar } from '../../frame/parts';
+import { useEffect } from 'preact/hooks';
+import { ProgressBar } from '../../components/ProgressBar';
+import { useFrame, usePageState } from '../../frame/context';
+import { Header } from '../../frame/Header';
 import { assetUrl } from '../../util/assets';
-import { errorText } from '../../util/format';
+import { VoteActions } from './actions';
 import {
   CARD_DAYS,
   HOW_IT_WORKS,
   HOW_IT_WORKS_MUTED,
-  VOTE_RELOAD_MS,
   claimHowText,
   claimsWaitingText,
   dayTiles,
@@ -23,32 +23,12 @@ import {
 import './vote.css';
 
 export function VoteScreen() {
-  const page = usePage();
+  const frame = useFrame();
   const s = usePageState();
-  const [answer, setAnswer] = useState<VoteAnswer | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [now, setNow] = useState(() => Date.now());
-
-  useEffect(() => {
-    let gone = false;
-    const load = async () => {
-      try {
-        const a = (await page.api.vote()) as VoteAnswer;
-        if (gone) return;
-        setAnswer(a);
-        setError(null);
-      } catch (e) {
-        if (!gone) setError(errorText(e));
-      }
-      if (!gone) setNow(Date.now());
-    };
-    void load();
-    const timer = setInterval(() => void load(), VOTE_RELOAD_MS);
-    return () => {
-      gone = true;
-      clearInterval(timer);
-    };
-  }, [page, s.session.signedIn]);
+  useEffect(() => frame.use(VoteActions).enter(), [frame, s.session.signedIn]);
+  const answer = s.vote;
+  const error = s.voteError;
+  const now = Date.now();
 
   const card = answer?.card;
   const claims = card ? waitingClaims(card) : 0;
@@ -87,7 +67,7 @@ export function VoteScreen() {
 }
 
 function VoteCardPanel({ answer, now }: { answer: VoteAnswer; now: number }) {
-  const page = usePage();
+  const frame = useFrame();
   const tiles = dayTiles(answer.card, answer.rewards ?? {}, now);
   return (
     <div class="frame-box vote-card">
@@ -106,7 +86,7 @@ function VoteCardPanel({ answer, now }: { answer: VoteAnswer; now: number }) {
               {t.picture.unknown ? (
                 <span class="vote-unknown">?</span>
               ) : (
-                <img class="pixel" src={t.picture.url ? page.serverUrl(t.picture.url) : assetUrl(t.picture.asset!)} alt="" />
+                <img class="pixel" src={t.picture.url ? frame.serverUrl(t.picture.url) : assetUrl(t.picture.asset!)} alt="" />
               )}
             </span>
             <span class={'vote-reward tone-' + t.reward.tone}>{t.reward.text}</span>
@@ -129,7 +109,7 @@ function VoteCardPanel({ answer, now }: { answer: VoteAnswer; now: number }) {
 const isWeb = (url: string) => /^https?:\/\//i.test(url);
 
 function Toplists({ sites, now }: { sites: VoteSite[]; now: number }) {
-  const page = usePage();
+  const frame = useFrame();
   const voted = votedText(sites);
   return (
     <div class="frame-box vote-sites">
@@ -156,7 +136,7 @@ function Toplists({ sites, now }: { sites: VoteSite[]; now: number }) {
                 onClick={(e) => {
                   if (!site.url.toLowerCase().startsWith('https://')) return;
                   e.preventDefault();
-                  void page.openUrl(site.url);
+                  void frame.openUrl(site.url);
                 }}
               >
                 Vote

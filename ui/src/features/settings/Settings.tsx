@@ -1,14 +1,17 @@
 // The settings screen: game settings (saved at once), the account, two-factor, the client
 // installation and the launcher itself.
-import { usePage, usePageState } from '../frame/context';
-import { Header } from '../frame/parts';
-import { errorText, plainName } from '../util/format';
-import { LOOKS, MEMORY_CHOICES, memoryLabel } from './playModel';
-import { Panel, Row } from './rows';
+import { useFrame, usePageState } from '../../frame/context';
+import { isGameAccount } from '../../frame/accountKind';
+import { Header } from '../../frame/Header';
+import { Panel, Row } from '../../components/Panel';
+import { errorText, plainName } from '../../util/format';
+import { LauncherActions } from '../launcher/actions';
+import { PlayActions } from '../play/actions';
+import { LOOKS, MEMORY_CHOICES, memoryLabel } from '../play/model';
 import { TwoFactorPanel } from './TwoFactor';
 
 export function SettingsScreen() {
-  const page = usePage();
+  const frame = useFrame();
   return (
     <section class="screen" data-screen="settings">
       <Header>
@@ -18,7 +21,7 @@ export function SettingsScreen() {
         <GamePanel />
         <AccountPanel />
         <TwoFactorPanel />
-        {page.inLauncher && <ClientPanel />}
+        {frame.host.managesClient && <ClientPanel />}
         <LauncherPanel />
       </div>
     </section>
@@ -26,7 +29,7 @@ export function SettingsScreen() {
 }
 
 function GamePanel() {
-  const page = usePage();
+  const frame = useFrame();
   const s = usePageState();
   const set = s.settings;
   const value = (e: Event) => (e.target as HTMLSelectElement).value;
@@ -36,7 +39,7 @@ function GamePanel() {
         label="Visuals"
         hint="Play Now asks every time and remembers your choice here. 2011 Visuals is the 634 HD look, in the same world."
       >
-        <select class="field" aria-label="Visuals" value={set.look} onChange={(e) => void page.saveSettings({ look: value(e) as 'vale' | '634' })}>
+        <select class="field" aria-label="Visuals" value={set.look} onChange={(e) => void frame.use(PlayActions).saveSettings({ look: value(e) as 'vale' | '634' })}>
           {LOOKS.map((l) => (
             <option key={l.look} value={l.look}>
               {l.title + (l.beta ? ' (Beta)' : '')}
@@ -50,19 +53,19 @@ function GamePanel() {
             type="checkbox"
             aria-label="High detail"
             checked={set.graphics === 'hd'}
-            onChange={(e) => void page.saveSettings({ graphics: (e.target as HTMLInputElement).checked ? 'hd' : 'classic' })}
+            onChange={(e) => void frame.use(PlayActions).saveSettings({ graphics: (e.target as HTMLInputElement).checked ? 'hd' : 'classic' })}
           />
           {set.graphics === 'hd' ? 'On' : 'Off'}
         </label>
       </Row>
-      {page.inLauncher && (
+      {frame.host.managesClient && (
         <>
           <Row label="Memory" hint="How much memory the game may use. More helps Lumen HD on big screens.">
             <select
               class="field"
               aria-label="Memory"
               value={String(set.memoryMb)}
-              onChange={(e) => void page.saveSettings({ memoryMb: Math.round(Number(value(e))) })}
+              onChange={(e) => void frame.use(PlayActions).saveSettings({ memoryMb: Math.round(Number(value(e))) })}
             >
               {/* A stored value off the list still shows as what it is. */}
               {!MEMORY_CHOICES.includes(set.memoryMb) && <option value={String(set.memoryMb)}>{memoryLabel(set.memoryMb)}</option>}
@@ -78,7 +81,7 @@ function GamePanel() {
               class="field"
               aria-label="Client channel"
               value={set.channel}
-              onChange={(e) => void page.saveSettings({ channel: value(e) as 'stable' | 'beta' })}
+              onChange={(e) => void frame.use(PlayActions).saveSettings({ channel: value(e) as 'stable' | 'beta' })}
             >
               <option value="stable">Stable</option>
               <option value="beta">Beta</option>
@@ -89,7 +92,7 @@ function GamePanel() {
               class="field"
               aria-label="When the game starts"
               value={set.closeOnPlay ? 'minimise' : 'keep'}
-              onChange={(e) => void page.saveSettings({ closeOnPlay: value(e) === 'minimise' })}
+              onChange={(e) => void frame.use(PlayActions).saveSettings({ closeOnPlay: value(e) === 'minimise' })}
             >
               <option value="keep">Keep the launcher open</option>
               <option value="minimise">Minimise the launcher</option>
@@ -102,22 +105,22 @@ function GamePanel() {
 }
 
 function AccountPanel() {
-  const page = usePage();
+  const frame = useFrame();
   const s = usePageState();
   const name = plainName(s.account?.username ?? s.session.username ?? '') || '—';
-  const game = s.account?.type === 'tarnwick';
+  const game = isGameAccount(s);
   const characters = s.profiles.map((p) => plainName(p.display_name)).filter(Boolean);
   const link = async () => {
     const title = 'Link an existing character';
     try {
-      const code = await page.api.linkCode();
-      page.openDialog({
+      const code = await frame.api.linkCode();
+      frame.openDialog({
         title,
         body: 'Log in on the character you want to link, then type this in the chat. The code works once and expires in 10 minutes.',
         code: '::discord ' + code,
       });
     } catch (e) {
-      page.openDialog({ title, body: errorText(e) });
+      frame.openDialog({ title, body: errorText(e) });
     }
   };
   return (
@@ -130,7 +133,7 @@ function AccountPanel() {
         <button type="button" class="btn stone" onClick={() => void link()}>
           Link an existing character
         </button>
-        <button type="button" class="btn stone danger" onClick={() => void page.signOut()}>
+        <button type="button" class="btn stone danger" onClick={() => void frame.signOut()}>
           Log out
         </button>
       </div>
@@ -139,7 +142,7 @@ function AccountPanel() {
 }
 
 function ClientPanel() {
-  const page = usePage();
+  const frame = useFrame();
   const s = usePageState();
   const c = s.client;
   const newer = c?.remote && c.remote !== c.installed ? c.remote : null;
@@ -156,7 +159,7 @@ function ClientPanel() {
         </Row>
       )}
       <div class="panel-buttons">
-        <button type="button" class="btn stone" disabled={s.busy !== null || c?.running === true} onClick={() => void page.updateClient()}>
+        <button type="button" class="btn stone" disabled={s.busy !== null || c?.running === true} onClick={() => void frame.use(PlayActions).updateClient()}>
           Check and repair
         </button>
       </div>
@@ -165,10 +168,10 @@ function ClientPanel() {
 }
 
 function LauncherPanel() {
-  const page = usePage();
+  const frame = useFrame();
   const s = usePageState();
   const u = s.launcherUpdate;
-  const inLauncher = page.host.kind === 'launcher';
+  const inLauncher = frame.host.kind === 'launcher';
   return (
     <Panel title="Launcher">
       <Row label="Version">
@@ -177,15 +180,29 @@ function LauncherPanel() {
       {inLauncher && (
         <Row label="Updates">
           {u?.available ? (
-            <button type="button" class="btn green" disabled={s.launcherUpdating !== null} onClick={() => void page.installLauncherUpdate()}>
+            <button
+              type="button"
+              class="btn green"
+              disabled={s.launcherUpdating !== null}
+              onClick={() => void frame.use(LauncherActions).installLauncherUpdate()}
+            >
               Install {u.version} and restart
             </button>
-          ) : u?.error ? (
-            <span class="error">{u.error}</span>
-          ) : (
+          ) : s.launcherChecking ? (
+            <span class="muted">Checking...</span>
+          ) : s.launcherCheckError || u?.error ? (
+            <span class="error">{s.launcherCheckError ?? u?.error}</span>
+          ) : u ? (
             <span class="green-text">Up to date</span>
+          ) : (
+            <span class="muted">Not checked yet</span>
           )}{' '}
-          <button type="button" class="link" onClick={() => void page.checkLauncherUpdate(false)}>
+          <button
+            type="button"
+            class="link"
+            disabled={s.launcherChecking}
+            onClick={() => void frame.use(LauncherActions).checkLauncherUpdate(false)}
+          >
             Check now
           </button>
         </Row>

@@ -1,7 +1,7 @@
 // What the Play panel shows, worked out from the state record alone: the button, the status line,
 // the progress bar and "Update now". Kept apart from the view so every state can be checked.
-import type { PageState } from '../state/store';
-import { megabytes } from '../util/format';
+import type { PageState } from '../../state/store';
+import { megabytes } from '../../util/format';
 
 export type Tone = 'yellow' | 'red' | 'orange' | 'green' | 'muted';
 

@@ -1,4 +1,4 @@
-// The settings screen's building blocks: a titled panel, and a row of label, control and hint.
+// A titled panel, and a row of label, control and hint (the settings screen's building blocks).
 import type { ComponentChildren } from 'preact';
 
 export function Row({ label, hint, children }: { label: string; hint?: string; children: ComponentChildren }) {

@@ -1,9 +1,15 @@
 // The frame: title bar; then "Loading...", the sign-in screen, or the navigation beside the
 // routed screen; dialog, toast and launcher-update overlay over everything.
-import { usePageState } from './context';
-import { DialogView, NavBar, TitleBar, Toast, UpdateOverlay } from './parts';
-import { SignIn } from '../screens/SignIn';
-import { RoutedScreen } from '../screens/routed';
+import { usePageState } from './frame/context';
+import { DialogView } from './frame/DialogView';
+import { NavBar } from './frame/NavBar';
+import { TitleBar } from './frame/TitleBar';
+import { Toast } from './frame/Toast';
+import { Placeholder } from './components/Placeholder';
+import { SCREENS } from './features/index';
+import { UpdateOverlay } from './features/launcher/UpdateOverlay';
+import { SignIn } from './features/sign-in/SignIn';
+import { screenOf } from './util/routes';
 
 function PurchaseBanner() {
   const s = usePageState();
@@ -13,6 +19,13 @@ function PurchaseBanner() {
       {s.purchase.text}
     </div>
   );
+}
+
+function RoutedScreen() {
+  const s = usePageState();
+  const screen = screenOf(s.route);
+  const View = SCREENS?.[screen.screen];
+  return View ? <View screen={screen} /> : <Placeholder key={screen.screen} screen={screen} />;
 }
 
 export function App() {

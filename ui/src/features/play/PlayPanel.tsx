@@ -1,35 +1,20 @@
-// The home screen's frame: the header with the world status, the wide content column (filled by
-// the home content later) and the narrow column with the Play panel.
+// The Play panel (the Play button, the status line, the progress bar, "Update now") and the
+// visuals chooser that comes before Play.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { usePage, usePageState } from '../frame/context';
-import { Header, ProgressBar, WorldStatus } from '../frame/parts';
-import { assetUrl } from '../util/assets';
-import { LOOKS, playButton, progressBar, showUpdateNow, statusLine, type Look } from './playModel';
-
-export function HomeScreen() {
-  return (
-    <section class="screen" data-screen="home">
-      <Header>
-        <WorldStatus />
-      </Header>
-      <div class="home">
-        <div class="home-content">
-          <p class="muted">News, events and the store's picks arrive here soon.</p>
-        </div>
-        <aside class="home-side">
-          <PlayPanel />
-        </aside>
-      </div>
-    </section>
-  );
-}
+import { useFrame, usePageState } from '../../frame/context';
+import { useModalKeys } from '../../frame/modal';
+import { ProgressBar } from '../../components/ProgressBar';
+import { assetUrl } from '../../util/assets';
+import { PlayActions } from './actions';
+import { LOOKS, playButton, progressBar, showUpdateNow, statusLine, type Look } from './model';
 
 export function PlayPanel() {
-  const page = usePage();
+  const frame = useFrame();
+  const actions = frame.use(PlayActions);
   const s = usePageState();
   const [choosing, setChoosing] = useState(false);
-  const inLauncher = page.inLauncher;
-  const text = page.text.bind(page);
+  const inLauncher = frame.host.managesClient;
+  const text = frame.text.bind(frame);
   const button = playButton(s, inLauncher, text);
   const line = inLauncher ? statusLine(s, text) : s.status ? { text: s.status, tone: 'yellow' as const } : null;
   const bar = inLauncher ? progressBar(s) : null;
@@ -40,20 +25,20 @@ export function PlayPanel() {
         type="button"
         class="btn green play-btn"
         disabled={button.disabled}
-        onClick={() => (inLauncher ? setChoosing(true) : page.openWebClient())}
+        onClick={() => (inLauncher ? setChoosing(true) : actions.openWebClient())}
       >
         {button.label}
       </button>
       {inLauncher ? (
-        <button type="button" class="btn stone wide" disabled={!webClient} onClick={() => webClient && void page.openUrl(webClient)}>
-          {page.text('play.browser')}
+        <button type="button" class="btn stone wide" disabled={!webClient} onClick={() => webClient && void frame.openUrl(webClient)}>
+          {frame.text('play.browser')}
         </button>
       ) : (
         <p class="small muted play-web">
-          {page.text('play.web_line')}{' '}
+          {frame.text('play.web_line')}{' '}
           {s.info?.downloadUrl && (
-            <button type="button" class="link" onClick={() => void page.openUrl(s.info!.downloadUrl!)}>
-              {page.text('play.download')}
+            <button type="button" class="link" onClick={() => void frame.openUrl(s.info!.downloadUrl!)}>
+              {frame.text('play.download')}
             </button>
           )}
         </p>
@@ -64,7 +49,7 @@ export function PlayPanel() {
           {line?.text ?? ''}
         </span>
         {showUpdateNow(s, inLauncher) && (
-          <button type="button" class="link small" onClick={() => void page.updateClient()}>
+          <button type="button" class="link small" onClick={() => void actions.updateClient()}>
             Update now
           </button>
         )}
@@ -74,7 +59,7 @@ export function PlayPanel() {
           onClose={() => setChoosing(false)}
           onPlay={(look, hd) => {
             setChoosing(false);
-            void page.playWith(look, hd);
+            void actions.playWith(look, hd);
           }}
         />
       )}
@@ -90,14 +75,12 @@ export function VisualsChooser({ onClose, onPlay }: { onClose: () => void; onPla
   // Latest choice for the key handler, which is registered once.
   const choice = useRef({ look, hd });
   choice.current = { look, hd };
+  useModalKeys(box, true, onClose);
 
   useEffect(() => {
     box.current?.querySelector<HTMLElement>('[aria-checked="true"]')?.focus();
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.preventDefault();
-        onClose();
-      } else if (e.key === 'Enter') {
+      if (e.key === 'Enter') {
         const t = e.target as HTMLElement | null;
         if (t?.closest('button, input')) return;
         e.preventDefault();

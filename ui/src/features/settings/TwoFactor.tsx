@@ -1,65 +1,29 @@
 // The settings screen's two-factor panel: status, setup with a QR code, backup codes, remembering
 // this computer, turning it off, and forgetting remembered devices.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { usePage, usePageState } from '../frame/context';
-import type { Page } from '../state/page';
-import { K_DEVICE_TRUST, deviceTrustOf } from '../state/page';
-import { errorText, upperFirst } from '../util/format';
-import { storage } from '../util/storage';
-import { Panel } from './rows';
-
-interface Status {
-  enabled: boolean;
-  backup_codes_left: number;
-  remembered_devices: number;
-}
-
-type Load = 'loading' | 'error' | 'missing' | Status;
-
-interface Setup {
-  secret: string;
-  otpauth_uri: string;
-}
-
-/** A failure as the panel shows it: a capital first letter and one full stop. */
-export function sentence(text: string): string {
-  const t = upperFirst(text.trim());
-  return /[.!?]$/.test(t) ? t : t + '.';
-}
-
-const plural = (n: number, word: string) => n + ' ' + word + (n === 1 ? '' : 's');
-
-/** The secret in groups of four, as authenticator apps ask for it. */
-export function groupedSecret(secret: string): string {
-  return (secret.replace(/\s+/g, '').match(/.{1,4}/g) ?? []).join(' ');
-}
-
-async function loadStatus(page: Page): Promise<{ load: Load; trusted: boolean }> {
-  let status: Status | null;
-  try {
-    status = (await page.api.twoFactorStatus()) as Status | null;
-  } catch {
-    return { load: 'error', trusted: false };
-  }
-  if (!status) return { load: 'missing', trusted: false };
-  let trusted = false;
-  const token = status.enabled ? deviceTrustOf(page.state.account?.id) : null;
-  if (token) {
-    try {
-      trusted = (await page.api.twoFactorDevice(token)).trusted === true;
-    } catch {
-      trusted = false;
-    }
-  }
-  return { load: status, trusted };
-}
+import { isGameAccount } from '../../frame/accountKind';
+import { useFrame, usePageState } from '../../frame/context';
+import { Panel } from '../../components/Panel';
+import { errorText } from '../../util/format';
+import { TwoFactorActions } from './twoFactorActions';
+import {
+  forgottenText,
+  groupedSecret,
+  plural,
+  sentence,
+  sixDigitCode,
+  turnOffCode,
+  type TwoFactorLoad,
+  type TwoFactorSetup,
+} from './twoFactorModel';
 
 export function TwoFactorPanel() {
-  const page = usePage();
+  const frame = useFrame();
+  const twoFactor = frame.use(TwoFactorActions);
   const s = usePageState();
-  const [load, setLoad] = useState<Load>('loading');
+  const [load, setLoad] = useState<TwoFactorLoad>('loading');
   const [trusted, setTrusted] = useState(false);
-  const [setup, setSetup] = useState<Setup | null>(null);
+  const [setup, setSetup] = useState<TwoFactorSetup | null>(null);
   const [codes, setCodes] = useState<string[] | null>(null);
   const [code, setCode] = useState('');
   const [remember, setRemember] = useState(false);
@@ -73,7 +37,7 @@ export function TwoFactorPanel() {
   }, [setup]);
 
   const reload = async () => {
-    const r = await loadStatus(page);
+    const r = await twoFactor.load();
     if (!alive.current) return;
     setLoad(r.load);
     setTrusted(r.trusted);
@@ -101,80 +65,59 @@ export function TwoFactorPanel() {
       if (alive.current) setRunning(false);
     }
   };
-  const accountId = () => String(page.state.account?.id ?? '');
-  const keepTrust = (token: string | null | undefined) => {
-    if (typeof token === 'string' && token) storage.set(K_DEVICE_TRUST, JSON.stringify({ owner: accountId(), token }));
-  };
-  const sixDigits = (): string | null => {
-    const c = code.replace(/\s+/g, '');
-    if (/^\d{6}$/.test(c)) return c;
-    setError(sentence('enter the 6-digit code from your app'));
+  /** The typed code when the rule takes it; else the rule's error on the error line. */
+  const checked = (r: { error: string } | { code: string }): string | null => {
+    if ('code' in r) return r.code;
+    setError(r.error);
     return null;
   };
 
   const startSetup = () =>
     act(async () => {
-      const a = await page.api.twoFactorSetup();
-      setSetup({ secret: String(a.secret ?? ''), otpauth_uri: String(a.otpauth_uri ?? '') });
+      setSetup(await twoFactor.setup());
       setCode('');
     });
   const turnOn = () =>
     act(async () => {
-      const c = sixDigits();
+      const c = checked(sixDigitCode(code));
       if (c === null) return;
-      const r = await page.api.twoFactorConfirm(c, remember, page.label());
-      keepTrust(r.deviceTrust);
+      const backupCodes = await twoFactor.turnOn(c, remember);
       setSetup(null);
       setCode('');
-      setCodes(r.backupCodes);
+      setCodes(backupCodes);
       await reload();
     });
-  const turnOff = () =>
+  /** Turn off and Remember: the rule checks the typed code, then the call, the toast, a reload. */
+  const withCode = (rule: typeof sixDigitCode, call: (c: string) => Promise<void>, done: string) =>
     act(async () => {
-      const c = code.trim();
-      if (!c) {
-        setError(sentence('enter a code from your app or a backup code'));
-        return;
-      }
-      await page.api.twoFactorDisable(c);
-      storage.remove(K_DEVICE_TRUST);
-      setCode('');
-      page.showToast('Two-factor authentication is off.');
-      await reload();
-    });
-  const rememberThis = () =>
-    act(async () => {
-      const c = sixDigits();
+      const c = checked(rule(code));
       if (c === null) return;
-      const a = await page.api.twoFactorRemember(c, page.label());
-      keepTrust(a.device_trust);
+      await call(c);
       setCode('');
-      page.showToast('This computer is remembered for 30 days.');
+      frame.showToast(done);
       await reload();
     });
+  const turnOff = () => withCode(turnOffCode, (c) => twoFactor.turnOff(c), 'Two-factor authentication is off.');
+  const rememberThis = () => withCode(sixDigitCode, (c) => twoFactor.remember(c), 'This computer is remembered for 30 days.');
   const forget = () =>
     act(async () => {
-      const n = await page.api.twoFactorForget();
-      storage.remove(K_DEVICE_TRUST);
-      page.showToast(n === 0 ? 'No remembered devices.' : 'Forgot ' + plural(n, 'remembered device') + '.');
+      frame.showToast(forgottenText(await twoFactor.forget()));
       await reload();
     });
   const copy = async (text: string, what: string) => {
     try {
       await navigator.clipboard.writeText(text);
-      page.showToast('Copied.');
+      frame.showToast('Copied.');
     } catch {
-      page.showToast('Could not copy: select the text and copy it yourself.');
+      frame.showToast('Could not copy: select the text and copy it yourself.');
       console.error('copy failed', what);
     }
   };
 
   const errorLine = error && <p class="error tf-error">{error}</p>;
   let body;
-  if (load === 'loading') body = <p class="muted">Checking...</p>;
-  else if (load === 'error') body = <p class="error">Could not load your two-factor setting. Try again later.</p>;
-  else if (load === 'missing') body = <p class="muted">Not available on this server yet.</p>;
-  else if (codes) {
+  // The codes just issued show whatever the status reload that follows says: they are shown once.
+  if (codes) {
     body = (
       <>
         <p class="green-text">Two-factor authentication is on.</p>
@@ -197,7 +140,10 @@ export function TwoFactorPanel() {
         </div>
       </>
     );
-  } else if (setup) {
+  } else if (load === 'loading') body = <p class="muted">Checking...</p>;
+  else if (load === 'error') body = <p class="error">Could not load your two-factor setting. Try again later.</p>;
+  else if (load === 'missing') body = <p class="muted">Not available on this server yet.</p>;
+  else if (setup) {
     body = (
       <>
         <p>
@@ -302,7 +248,7 @@ export function TwoFactorPanel() {
           <span class="error">Off.</span> Protect your characters with a code from an authenticator app on your phone, asked when you log
           in to the game.
         </p>
-        {s.account?.type === 'tarnwick' && (
+        {isGameAccount(s) && (
           <p class="error">Your Tarn-Wick account is protected only by its password. We strongly recommend turning two-factor on.</p>
         )}
         <button type="button" class="btn green" disabled={running} onClick={() => void startSetup()}>

@@ -2,13 +2,23 @@
 // with recovery codes, recover a password, or Discord.
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { JSX } from 'preact';
-import { usePage, usePageState } from '../frame/context';
-import { DiscordMark } from '../frame/parts';
-import { assetUrl } from '../util/assets';
-import { errorText, upperFirst } from '../util/format';
-import { readDeviceTrust } from '../state/page';
-
-export type Mode = 'choose' | 'account' | 'register' | 'recover' | 'codes';
+import { useFrame, usePageState } from '../../frame/context';
+import { DiscordMark } from '../../frame/DiscordMark';
+import { assetUrl } from '../../util/assets';
+import { deviceTrustForSignIn } from '../../util/device';
+import { errorText, upperFirst } from '../../util/format';
+import { SignInActions } from './actions';
+import {
+  EMPTY_FORM,
+  afterModeChange,
+  needsCode,
+  recoverRequest,
+  recoveryCodesOf,
+  registerRequest,
+  signInRequest,
+  type Mode,
+  type SignInForm,
+} from './model';
 
 function Field(props: {
   label: string;
@@ -61,28 +71,22 @@ function Field(props: {
 }
 
 export function SignIn() {
-  const page = usePage();
+  const frame = useFrame();
+  const actions = frame.use(SignInActions);
   const s = usePageState();
   const [mode, setModeRaw] = useState<Mode>('choose');
-  const [username, setUsername] = useState('');
-  const [password, setPassword] = useState('');
-  const [password2, setPassword2] = useState('');
-  const [code, setCode] = useState('');
-  const [codeStep, setCodeStep] = useState(false);
-  const [remember, setRemember] = useState(false);
-  const [recoveryCode, setRecoveryCode] = useState('');
+  const [form, setForm] = useState<SignInForm>(EMPTY_FORM);
   const [registered, setRegistered] = useState<{ codes: string[]; answer: unknown } | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [working, setWorking] = useState(false);
   const running = useRef(false);
+  const { username, password, password2, code, codeStep, remember, recoveryCode } = form;
+  const field = (name: keyof SignInForm) => (v: string | boolean) => setForm((f) => ({ ...f, [name]: v }));
 
   const setMode = (m: Mode) => {
     setModeRaw(m);
     setError(null);
-    setCodeStep(false);
-    setCode('');
-    setPassword('');
-    setPassword2('');
+    setForm(afterModeChange);
   };
 
   // One action at a time; its failure becomes the screen's error.
@@ -102,45 +106,34 @@ export function SignIn() {
   };
 
   const signIn = guarded(async () => {
-    if (!username.trim() || !password) throw 'Enter your username and password.';
-    const digits = code.replace(/\s+/g, '');
-    if (codeStep && !/^\d{6}$/.test(digits)) throw 'Enter the 6-digit code from your authenticator app.';
-    const body: Record<string, unknown> = { username: username.trim(), password };
-    const trust = readDeviceTrust();
-    if (trust) body.device_trust = trust.token;
-    if (codeStep) {
-      body.code = digits;
-      body.remember = remember;
-    }
-    const answer: any = await page.accountAuth('sign-in', body);
-    if (answer && answer.twofa_required) {
-      setCodeStep(true);
+    const r = signInRequest(form, deviceTrustForSignIn());
+    if ('error' in r) throw r.error;
+    const answer = await actions.accountAuth('sign-in', r.body);
+    if (needsCode(answer)) {
+      setForm((f) => ({ ...f, codeStep: true }));
       return;
     }
-    await page.completeAccountSignIn(answer);
+    await actions.completeAccountSignIn(answer);
   });
 
   const register = guarded(async () => {
-    if (password !== password2) throw 'The passwords are not the same.';
-    if (password.length < 8) throw 'Passwords must be at least 8 characters long.';
-    const answer: any = await page.accountAuth('register', { username: username.trim(), password });
-    setRegistered({ codes: Array.isArray(answer?.recovery_codes) ? answer.recovery_codes : [], answer });
+    const r = registerRequest(form);
+    if ('error' in r) throw r.error;
+    const answer = await actions.accountAuth('register', r.body);
+    setRegistered({ codes: recoveryCodesOf(answer), answer });
     setMode('codes');
   });
 
   const recover = guarded(async () => {
-    if (password !== password2) throw 'The passwords are not the same.';
-    const answer = await page.accountAuth('recover', {
-      username: username.trim(),
-      recovery_code: recoveryCode.trim(),
-      password,
-    });
-    page.showToast('Your password is changed. Every other sign-in was signed out.');
-    await page.completeAccountSignIn(answer);
+    const r = recoverRequest(form);
+    if ('error' in r) throw r.error;
+    const answer = await actions.accountAuth('recover', r.body);
+    frame.showToast('Your password is changed. Every other sign-in was signed out.');
+    await actions.completeAccountSignIn(answer);
   });
 
   const finishRegister = guarded(async () => {
-    await page.completeAccountSignIn(registered?.answer);
+    await actions.completeAccountSignIn(registered?.answer);
   });
 
   const copyCodes = () => {
@@ -148,8 +141,8 @@ export function SignIn() {
     Promise.resolve()
       .then(() => navigator.clipboard.writeText(text))
       .then(
-        () => page.showToast('Copied.'),
-        () => page.showToast('Could not copy: select the codes and copy them yourself.'),
+        () => frame.showToast('Copied.'),
+        () => frame.showToast('Could not copy: select the codes and copy them yourself.'),
       );
   };
 
@@ -165,14 +158,14 @@ export function SignIn() {
   if (mode === 'choose') {
     content = (
       <>
-        <h1 class="yellow">{page.text('signin.title')}</h1>
+        <h1 class="yellow">{frame.text('signin.title')}</h1>
         <p>Sign in with your Tarn-Wick account or with Discord. Your characters belong to the account you sign in with.</p>
         <button type="button" class="btn green wide" onClick={() => setMode('account')}>
           Sign in with Tarn-Wick account
         </button>
-        <button type="button" class="btn discord wide" disabled={discordBusy} onClick={() => void page.discordSignIn()}>
+        <button type="button" class="btn discord wide" disabled={discordBusy} onClick={() => void actions.discordSignIn()}>
           <DiscordMark />
-          {discordBusy ? 'Waiting for Discord...' : page.text('signin.button')}
+          {discordBusy ? 'Waiting for Discord...' : frame.text('signin.button')}
         </button>
         <p>
           New to Tarn-Wick? {link('Create an account', () => setMode('register'))}
@@ -182,7 +175,7 @@ export function SignIn() {
         ) : discordBusy ? (
           <p class="orange">
             Finish signing in in your browser.{' '}
-            {s.signInUrl && link('Open it again', () => void page.openUrl(s.signInUrl!))}
+            {s.signInUrl && link('Open it again', () => void frame.openUrl(s.signInUrl!))}
           </p>
         ) : null}
       </>
@@ -193,8 +186,8 @@ export function SignIn() {
         <h1>Tarn-Wick account</h1>
         {!codeStep ? (
           <>
-            <Field key="username" label="Username" name="username" value={username} onValue={setUsername} maxLength={12} autoFocus onEnter={signIn} />
-            <Field key="password" label="Password" name="password" type="password" value={password} onValue={setPassword} maxLength={128} onEnter={signIn} />
+            <Field key="username" label="Username" name="username" value={username} onValue={field('username')} maxLength={12} autoFocus onEnter={signIn} />
+            <Field key="password" label="Password" name="password" type="password" value={password} onValue={field('password')} maxLength={128} onEnter={signIn} />
           </>
         ) : (
           <>
@@ -204,7 +197,7 @@ export function SignIn() {
               label="Code"
               name="code"
               value={code}
-              onValue={setCode}
+              onValue={field('code')}
               maxLength={6}
               clean={(v) => v.replace(/\s+/g, '')}
               placeholder="123456"
@@ -213,7 +206,7 @@ export function SignIn() {
               onEnter={signIn}
             />
             <label class="check">
-              <input type="checkbox" checked={remember} onChange={(e) => setRemember((e.target as HTMLInputElement).checked)} />
+              <input type="checkbox" checked={remember} onChange={(e) => field('remember')((e.target as HTMLInputElement).checked)} />
               Remember this computer for 30 days
             </label>
           </>
@@ -231,10 +224,10 @@ export function SignIn() {
   } else if (mode === 'register') {
     content = (
       <>
-        <h1>Create an Tarn-Wick account</h1>
-        <Field key="username" label="Username (3 to 12 letters, numbers, spaces)" name="username" value={username} onValue={setUsername} maxLength={12} autoFocus />
-        <Field key="password" label="Password (at least 8 characters)" name="password" type="password" value={password} onValue={setPassword} maxLength={128} />
-        <Field key="password2" label="Password again" name="password2" type="password" value={password2} onValue={setPassword2} maxLength={128} onEnter={register} />
+        <h1>Create a Tarn-Wick account</h1>
+        <Field key="username" label="Username (3 to 12 letters, numbers, spaces)" name="username" value={username} onValue={field('username')} maxLength={12} autoFocus />
+        <Field key="password" label="Password (at least 8 characters)" name="password" type="password" value={password} onValue={field('password')} maxLength={128} />
+        <Field key="password2" label="Password again" name="password2" type="password" value={password2} onValue={field('password2')} maxLength={128} onEnter={register} />
         <p class="small muted">No e-mail needed. You get recovery codes to reset a forgotten password: keep them safe.</p>
         <button type="button" class="btn green wide" disabled={working} onClick={register}>
           {working ? 'Creating...' : 'Create account'}
@@ -250,10 +243,10 @@ export function SignIn() {
       <>
         <h1>Forgot password?</h1>
         <p>Use one of the recovery codes you got when you made your account.</p>
-        <Field key="username" label="Username" name="username" value={username} onValue={setUsername} maxLength={12} autoFocus />
-        <Field key="recovery" label="Recovery code" name="recovery" value={recoveryCode} onValue={setRecoveryCode} maxLength={16} />
-        <Field key="password" label="New password (at least 8 characters)" name="password" type="password" value={password} onValue={setPassword} maxLength={128} />
-        <Field key="password2" label="New password again" name="password2" type="password" value={password2} onValue={setPassword2} maxLength={128} onEnter={recover} />
+        <Field key="username" label="Username" name="username" value={username} onValue={field('username')} maxLength={12} autoFocus />
+        <Field key="recovery" label="Recovery code" name="recovery" value={recoveryCode} onValue={field('recoveryCode')} maxLength={16} />
+        <Field key="password" label="New password (at least 8 characters)" name="password" type="password" value={password} onValue={field('password')} maxLength={128} />
+        <Field key="password2" label="New password again" name="password2" type="password" value={password2} onValue={field('password2')} maxLength={128} onEnter={recover} />
         <button type="button" class="btn green wide" disabled={working} onClick={recover}>
           {working ? 'Saving...' : 'Set new password'}
         </button>
@@ -300,8 +293,8 @@ export function SignIn() {
           )}
         </section>
         <p class="signin-links">
-          {link('Play in your browser', () => info && void page.openUrl(info.webClientUrl))}
-          {link('Join our Discord', () => info && void page.openUrl(info.discordInvite))}
+          {link('Play in your browser', () => info && void frame.openUrl(info.webClientUrl))}
+          {link('Join our Discord', () => info && void frame.openUrl(info.discordInvite))}
           <span class="muted">Launcher {info?.version ?? ''}</span>
         </p>
       </div>

@@ -1,0 +1,96 @@
+// Loading the account after any sign-in and at boot: characters, balance, and the creator-code
+// prompt; choosing a character.
+import { endsSession } from '../../api/serverApi';
+import type { Frame } from '../../frame/controller';
+import { errorText, upperFirst } from '../../util/format';
+import { storage } from '../../util/storage';
+import type { Profile } from './state';
+import { HomeActions } from '../home/actions';
+import { StoreActions } from '../store/actions';
+
+export const K_CREATOR = 'tarnwick.creatorAsked.';
+
+export class AccountActions {
+  constructor(private frame: Frame) {}
+
+  /** Characters and balance; then, unless told otherwise, home, store and the creator code. */
+  async loadAccount(withExtras = true): Promise<void> {
+    const f = this.frame;
+    try {
+      const a = await f.api.profiles();
+      const profiles: Profile[] = Array.isArray(a.profiles) ? a.profiles : [];
+      const wanted = [f.state.profile, f.state.session.lastProfile];
+      const chosen = wanted.map((w) => profiles.find((p) => w && p.login_username === w)).find(Boolean) ?? profiles[0] ?? null;
+      f.merge({
+        account: a.discord ?? f.state.account,
+        profiles,
+        profile: chosen ? chosen.login_username : null,
+        tokens: typeof a.tokens === 'number' ? a.tokens : f.state.tokens,
+        paidTokens: typeof a.paid_tokens === 'number' ? a.paid_tokens : f.state.paidTokens,
+      });
+      if (!('tokens' in a)) await this.loadWallet(true);
+    } catch (e) {
+      if (endsSession(e)) {
+        f.endSession();
+        return;
+      }
+      console.error('account load failed', e);
+    }
+    if (withExtras) {
+      void f.use(HomeActions).loadHome();
+      void f.use(StoreActions).loadStore();
+      void this.askCreatorCode();
+    }
+  }
+
+  /** Reloads the balance alone (after purchases); `rethrow` leaves failures to the caller. */
+  async loadWallet(rethrow = false): Promise<void> {
+    const f = this.frame;
+    try {
+      const w = await f.api.wallet();
+      if (w) f.merge({ tokens: w.tokens ?? f.state.tokens, paidTokens: w.paid_tokens ?? f.state.paidTokens });
+    } catch (e) {
+      if (rethrow) throw e;
+      if (endsSession(e)) f.endSession();
+    }
+  }
+
+  chooseProfile(login: string): void {
+    this.frame.merge({ profile: login });
+    void this.frame.host.saveLastProfile(login).catch((e) => console.error('saving the character failed', e));
+  }
+
+  async askCreatorCode(reason?: string): Promise<void> {
+    const f = this.frame;
+    const key = K_CREATOR + String(f.state.account?.id ?? '');
+    if (!reason && storage.get(key) !== null) return;
+    let answer: Record<string, any> | null;
+    try {
+      answer = await f.api.creatorCode();
+    } catch {
+      return;
+    }
+    if (!answer || !answer.eligible) return;
+    // The reason is a sentence of its own; it gets a full stop only when it has none.
+    const lead = reason ? upperFirst(reason) + (/[.!?]$/.test(reason) ? '' : '.') + '\n\n' : '';
+    f.openDialog({
+      title: 'Got a creator code?',
+      body:
+        lead +
+        'Did a streamer, a video or a site send you to Tarn Wick? Enter their creator code so they get the credit. It changes nothing for you.\n\n' +
+        'No code? Just skip this. You can also type ::creator <code> in game during your first two weeks.',
+      input: { placeholder: 'Creator code', value: '', maxLength: 24 },
+      confirm: 'Add code',
+      cancel: 'Skip',
+      onConfirm: (text) => {
+        const code = text.trim();
+        if (!code) return;
+        f.api.claimCreatorCode(code).then(
+          (message) => f.showToast(message),
+          (e) => void this.askCreatorCode(errorText(e)),
+        );
+      },
+    });
+    storage.set(key, '1');
+  }
+}

@@ -1,0 +1,115 @@
+// The feature list: every area of the portal that plugs into the frame. To add one:
+//   1. its fields: features/<area>/state.ts adds them to `PageState` (see state/store.ts) and
+//      exports their start values, which go into FEATURE_START below;
+//   2. its actions: a class in features/<area>/actions.ts taking the `Frame`; views and other
+//      features get the one instance with `frame.use(TheActions)`;
+//   3. its route: the route table `screenOf` in util/routes.ts names its screen;
+//   4. its view: the screen component, under that name in its entry's `screens` below;
+//   5. what it resets at sign-out or a session end, and its hooks into the frame (header loads,
+//      sign-out), in its entry below.
+import type { Feature } from '../frame/feature';
+import type { Frame } from '../frame/controller';
+import type { FeatureFields } from '../state/store';
+import { accountStart } from './account/state';
+import { FriendsActions } from './friends/actions';
+import { FriendsScreen } from './friends/FriendsScreen';
+import { FRIENDS_START, friendsStart } from './friends/state';
+import { HiscoresScreen } from './hiscores/HiscoresScreen';
+import { hiscoresStart } from './hiscores/state';
+import { HomeScreen } from './home/Home';
+import { homeStart } from './home/state';
+import { LauncherActions } from './launcher/actions';
+import { launcherStart } from './launcher/state';
+import { MyShopActions } from './my-shop/actions';
+import { myShopStart } from './my-shop/state';
+import { PlayPanel } from './play/PlayPanel';
+import { playStart } from './play/state';
+import { SettingsScreen } from './settings/Settings';
+import { signInStart } from './sign-in/state';
+import { storeStart } from './store/state';
+import { TokensActions } from './tokens/actions';
+import { tokensStart } from './tokens/state';
+import { VoteScreen } from './vote/VoteScreen';
+import { voteStart } from './vote/state';
+
+/** Every feature's start values; a field declared without one fails to compile here. */
+export const FEATURE_START: FeatureFields = {
+  ...accountStart,
+  ...signInStart,
+  ...homeStart,
+  ...playStart,
+  ...launcherStart,
+  ...storeStart,
+  ...tokensStart,
+  ...myShopStart,
+  ...hiscoresStart,
+  ...voteStart,
+  ...friendsStart,
+};
+
+export const FEATURES: Feature[] = [
+  {
+    // account
+    signedOut: { account: null, profiles: [], profile: null, tokens: null, paidTokens: null },
+    sessionEnded: { account: null, profiles: [] },
+  },
+  {
+    // home, with the Play panel in its narrow column
+    screens: { home: () => <HomeScreen side={<PlayPanel />} /> },
+  },
+  {
+    // settings
+    screens: { settings: SettingsScreen },
+  },
+  {
+    // launcher update
+    connect: (frame) => {
+      frame.hooks.installLauncherUpdate = () => void frame.use(LauncherActions).installLauncherUpdate();
+    },
+  },
+  {
+    // store
+    signedOut: { store: null },
+  },
+  {
+    // tokens and bonds
+    connect: (frame) => frame.hooks.onHeaderShown.push(() => frame.use(TokensActions).loadBonds()),
+  },
+  {
+    // my shop
+    signedOut: { myShop: null },
+    connect: (frame) => {
+      frame.hooks.onHeaderShown.push(() => frame.use(MyShopActions).loadShop());
+      frame.hooks.onSignOut.push(() => frame.use(MyShopActions).forget());
+    },
+  },
+  {
+    // hiscores
+    screens: { hiscores: HiscoresScreen },
+  },
+  {
+    // vote
+    screens: { vote: VoteScreen },
+    signedOut: { vote: null, voteError: null },
+    sessionEnded: { vote: null, voteError: null },
+  },
+  {
+    // friends chat: sign-out closes the open channel before the slice goes
+    screens: { friends: FriendsScreen },
+    signedOut: { friends: FRIENDS_START },
+    sessionEnded: { friends: FRIENDS_START },
+    connect: (frame) => frame.hooks.onSignOut.push(() => frame.use(FriendsActions).leaveScreen()),
+  },
+];
+
+/** Plugs every feature into a new frame. */
+export function connectFeatures(frame: Frame): void {
+  for (const f of FEATURES) {
+    Object.assign(frame.hooks.signedOut, f.signedOut);
+    Object.assign(frame.hooks.sessionEnded, f.sessionEnded);
+    f.connect?.(frame);
+  }
+}
+
+/** The screen each route shows, where one is built; the others draw a placeholder. */
+export const SCREENS: Feature['screens'] = Object.assign({}, ...FEATURES.map((f) => f.screens ?? {}));

@@ -1,0 +1,42 @@
+// The launcher's self-update: the check (at boot with the automatic install, every 5 minutes and
+// from Settings without), and the install that ends in a restart.
+import type { Frame } from '../../frame/controller';
+import { errorText } from '../../util/format';
+import { PlayActions } from '../play/actions';
+
+export class LauncherActions {
+  constructor(private frame: Frame) {}
+
+  async checkLauncherUpdate(autoInstall: boolean): Promise<void> {
+    const f = this.frame;
+    f.merge({ launcherChecking: true });
+    try {
+      const u = await f.host.checkLauncherUpdate();
+      f.merge({ launcherUpdate: u, launcherCheckError: null });
+      // The install restarts the launcher under a running game: at boot the client state is not
+      // known yet, so ask it before deciding.
+      if (autoInstall && u.available) {
+        if (!f.state.client) await f.use(PlayActions).refreshClient();
+        if (!f.state.client?.running) void this.installLauncherUpdate();
+      }
+    } catch (e) {
+      console.error('launcher update check failed', e);
+      f.merge({ launcherCheckError: errorText(e) });
+    } finally {
+      f.merge({ launcherChecking: false });
+    }
+  }
+
+  async installLauncherUpdate(): Promise<void> {
+    const f = this.frame;
+    f.merge({
+      launcherUpdating: { task: 'launcher', phase: 'download', file: null, done: 0, total: 0, message: 'Downloading the new launcher' },
+    });
+    try {
+      await f.host.installLauncherUpdate();
+    } catch (e) {
+      f.merge({ launcherUpdating: null });
+      f.showToast('Launcher update failed: ' + errorText(e));
+    }
+  }
+}

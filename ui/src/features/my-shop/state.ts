@@ -1,0 +1,9 @@
+import type { PersonalShop } from '../../api/shopModel';
+
+declare module '../../state/store' {
+  interface PageState {
+    myShop: PersonalShop | null;
+  }
+}
+
+export const myShopStart = { myShop: null };

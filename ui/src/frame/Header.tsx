@@ -1,0 +1,134 @@
+// The header each screen draws at its top: the screen's title content, then the launcher-update
+// button, the balance, bonds, My Shop and the account menu.
+import type { ComponentChildren } from 'preact';
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { useFrame, usePageState } from './context';
+import { isGameAccount } from './accountKind';
+import { DiscordMark } from './DiscordMark';
+import { assetUrl } from '../util/assets';
+import { formatNumber, plainName } from '../util/format';
+
+/** The header each screen draws at its top, with its own title content on the left. */
+export function Header({ children, balanceLabel }: { children?: ComponentChildren; balanceLabel?: string }) {
+  const frame = useFrame();
+  const s = usePageState();
+  useEffect(() => frame.headerShown(), [frame]);
+  const update = s.launcherUpdate;
+  const shop = s.myShop;
+  const unrevealed = shop?.cards.filter((c) => !c.revealed).length ?? 0;
+  const bonds = s.bonds;
+  return (
+    <header class="header">
+      <div class="header-title">{children}</div>
+      <span class="header-space" />
+      {update?.available && !s.launcherUpdating && (
+        <button type="button" class="btn green" onClick={() => frame.hooks.installLauncherUpdate()}>
+          Launcher {update.version} ready - restart
+        </button>
+      )}
+      {balanceLabel && <span class="muted">{balanceLabel}</span>}
+      {bonds && (
+        <button type="button" class="btn small stone" title="Bonds" aria-label="Bonds" onClick={() => frame.navigate('/store/bonds')}>
+          <BondsIcon src={bonds.iconUrl ? frame.serverUrl(bonds.iconUrl) : null} />
+        </button>
+      )}
+      <button type="button" class="btn small stone balance" onClick={() => frame.navigate('/store/tokens')}>
+        <img class="token-pic pixel" src={assetUrl('tokens/token.png')} alt="" />
+        {s.tokens === null ? '— tokens' : formatNumber(s.tokens) + ' tokens'}
+      </button>
+      {shop && (
+        <button
+          type="button"
+          class={'btn small stone' + (s.route === '/store/my-shop' ? ' on' : '')}
+          title="Your personal mystery discounts"
+          onClick={() => frame.navigate('/store/my-shop')}
+        >
+          My Shop{unrevealed > 0 && <span class="chip">{unrevealed}</span>}
+        </button>
+      )}
+      <AccountMenu />
+    </header>
+  );
+}
+
+/** The offer's icon, or "$1" when there is none or it does not load (an empty button says nothing). */
+function BondsIcon({ src }: { src: string | null }) {
+  const [failed, setFailed] = useState<string | null>(null);
+  if (!src || failed === src) return <>$1</>;
+  return <img class="pixel" src={src} alt="" onError={() => setFailed(src)} />;
+}
+
+function AccountMenu() {
+  const frame = useFrame();
+  const s = usePageState();
+  const [open, setOpen] = useState(false);
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const close = (e: MouseEvent) => {
+      if (box.current && !box.current.contains(e.target as Node)) setOpen(false);
+    };
+    // Escape closes it too, and gives the focus back to its button.
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      setOpen(false);
+      box.current?.querySelector<HTMLElement>('.account-btn')?.focus();
+    };
+    document.addEventListener('mousedown', close);
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('mousedown', close);
+      document.removeEventListener('keydown', onKey);
+    };
+  }, [open]);
+  const name = plainName(s.account?.username ?? s.session.username ?? '') || 'Player';
+  const game = isGameAccount(s);
+  const avatar = s.account?.avatar_url || s.session.avatarUrl;
+  return (
+    <div class="account" ref={box}>
+      <button type="button" class="account-btn stone" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
+        {avatar && !game ? (
+          <img class="avatar smooth" src={avatar} alt="" />
+        ) : game ? (
+          <span class="avatar avatar-letter" aria-hidden="true">
+            {name.charAt(0).toUpperCase()}
+          </span>
+        ) : (
+          <span class="avatar avatar-discord" aria-hidden="true">
+            <DiscordMark />
+          </span>
+        )}
+        <span class="account-lines">
+          <span class="account-name">{name}</span>
+          <span class="account-kind">{game ? 'Tarn-Wick account' : 'Signed in with Discord'}</span>
+        </span>
+      </button>
+      {open && (
+        <div class="menu" role="menu" aria-label="Choose Option">
+          <div class="menu-title">Choose Option</div>
+          <button
+            type="button"
+            role="menuitem"
+            onClick={() => {
+              setOpen(false);
+              frame.navigate('/settings');
+            }}
+          >
+            Settings
+          </button>
+          <hr />
+          <button
+            type="button"
+            role="menuitem"
+            onClick={() => {
+              setOpen(false);
+              void frame.signOut();
+            }}
+          >
+            Sign out
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
