@@ -58,7 +58,9 @@ TEST_F(SocialTest, BoardsHonourBoardFiltersAndPage) {
         for (size_t i = 0; i < b["rows"].size(); ++i) {
             EXPECT_TRUE(b["rows"][i]["level"].is_null()) << c.board;
             EXPECT_GT(b["rows"][i]["score"], 0) << c.board << ": nobody is ranked for nothing";
-            if (i) EXPECT_LE(b["rows"][i]["score"], b["rows"][i - 1]["score"]) << c.board;
+            if (i) {
+                EXPECT_LE(b["rows"][i]["score"], b["rows"][i - 1]["score"]) << c.board;
+            }
         }
     }
     EXPECT_LT(board("board=clue:master&page=0")["total"], board("board=clue:all&page=0")["total"]);
