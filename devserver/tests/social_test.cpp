@@ -195,14 +195,16 @@ TEST_F(ChatTest, ReadersLeaveByLeavingOrGoingQuiet) {
     ASSERT_EQ(post("/auth/v2/fc/leave", {{"account_id", 1001}, {"channel", "Zezima"}}, token).status, 200);
     // Someone else looks: the one who left is gone.
     std::string other = register_account("Other");
-    json seen = get("/auth/v2/fc/messages?account_id=1002&channel=Zezima&after=0", other).js();
-    EXPECT_EQ(members(seen).back(), "Other");
-    EXPECT_EQ(std::count(members(seen).begin(), members(seen).end(), "Tester"), 0);
+    auto seen = members(get("/auth/v2/fc/messages?account_id=1002&channel=Zezima&after=0", other).js());
+    EXPECT_EQ(seen.back(), "Other");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "Tester"), 0);
     // Readers who stop asking drop out after a minute.
     poll("Zezima");
+    seen = members(get("/auth/v2/fc/messages?account_id=1002&channel=Zezima&after=0", other).js());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "Tester"), 1);
     now += 61'000;
-    seen = get("/auth/v2/fc/messages?account_id=1002&channel=Zezima&after=0", other).js();
-    EXPECT_EQ(std::count(members(seen).begin(), members(seen).end(), "Tester"), 0);
+    seen = members(get("/auth/v2/fc/messages?account_id=1002&channel=Zezima&after=0", other).js());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "Tester"), 0);
 }
 
 TEST_F(ChatTest, MutedRankAndRateLimitRefuseWithTheirCodes) {
