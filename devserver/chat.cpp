@@ -8,18 +8,6 @@ namespace devserver {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-std::string param(const Request& req, const char* key) { return req.has_param(key) ? req.get_param_value(key) : ""; }
-
 std::optional<int64_t> whole(const std::string& text) {
     if (text.empty()) return std::nullopt;
     size_t used = 0;
@@ -54,14 +42,14 @@ void FriendsChat::reset() {
 }
 
 std::optional<std::string> FriendsChat::owner(const AccountView* a, const std::string& asked) const {
-    std::string key = lower(asked);
+    std::string key = lower_ascii(asked);
     std::string community = page_.sample("fc-characters").value("community", "");
-    if (key == lower(community)) return community;
+    if (key == lower_ascii(community)) return community;
     for (const auto& p : page_.sample("hiscores-board")["players"])
-        if (lower(p.value("name", "")) == key) return p["name"].get<std::string>();
+        if (lower_ascii(p.value("name", "")) == key) return p["name"].get<std::string>();
     if (a)
         for (const auto& c : page_.characters(*a))
-            if (lower(c.value("display_name", "")) == key) return c["display_name"].get<std::string>();
+            if (lower_ascii(c.value("display_name", "")) == key) return c["display_name"].get<std::string>();
     return std::nullopt;
 }
 
@@ -86,11 +74,11 @@ std::optional<FriendsChat::Speaker> FriendsChat::speaker(const AccountView& a, s
 }
 
 FriendsChat::Channel& FriendsChat::channel(const std::string& owner_name) {
-    std::string key = lower(owner_name);
+    std::string key = lower_ascii(owner_name);
     auto it = channels_.find(key);
     if (it != channels_.end()) return it->second;
     Channel c{owner_name, {}, {}};
-    if (key == lower(page_.sample("fc-characters").value("community", "")))
+    if (key == lower_ascii(page_.sample("fc-characters").value("community", "")))
         for (ojson m : page_.sample("fc-messages")["messages"]) append(c, m);
     return channels_[key] = std::move(c);
 }
@@ -109,7 +97,7 @@ bool FriendsChat::muted(int64_t account_id) {
 
 // A channel's talk rank keeps guests quiet; the owner always talks in their own channel.
 bool FriendsChat::can_talk(const Channel& c, const std::string& who) const {
-    if (lower(who) == lower(c.name)) return true;
+    if (lower_ascii(who) == lower_ascii(c.name)) return true;
     return page_.sample("fc-rules")["talk_rank"].value(c.name, -1) < 0;
 }
 
@@ -131,13 +119,13 @@ void FriendsChat::install(Routes& routes) {
     }));
 
     routes.get("/auth/v2/fc/messages", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
-        std::string asked = trim(param(req, "channel"));
+        std::string asked = trim_space(query_param(req, "channel"));
         if (asked.empty() || asked.size() > 12) return refuse(res, 400, "Enter a channel owner's name.", "bad_channel");
-        auto who = speaker(a, whole(param(req, "account_id")), res);
+        auto who = speaker(a, whole(query_param(req, "account_id")), res);
         if (!who) return;
         auto name = owner(&a, asked);
         if (!name) return refuse(res, 404, "Nobody called " + asked + " has a channel.", "no_channel");
-        int64_t after = std::max<int64_t>(0, std::strtoll(param(req, "after").c_str(), nullptr, 10));
+        int64_t after = std::max<int64_t>(0, std::strtoll(query_param(req, "after").c_str(), nullptr, 10));
         int64_t now = opts_.now_ms();
         int64_t timeout = page_.sample("fc-rules").value("reader_timeout_ms", int64_t(60000));
 
@@ -154,9 +142,9 @@ void FriendsChat::install(Routes& routes) {
         info["can_talk"] = can_talk(c, who->name);
         for (const auto& r : c.readers) {
             bool listed = false;
-            for (const auto& m : info["members"]) listed = listed || lower(m.value("name", "")) == lower(r.name);
+            for (const auto& m : info["members"]) listed = listed || lower_ascii(m.value("name", "")) == lower_ascii(r.name);
             if (listed) continue;
-            info["members"].push_back({{"name", r.name}, {"rank", lower(r.name) == lower(c.name) ? 7 : -1}, {"launcher", true},
+            info["members"].push_back({{"name", r.name}, {"rank", lower_ascii(r.name) == lower_ascii(c.name) ? 7 : -1}, {"launcher", true},
                                        {"staff", false}, {"donator", false}, {"icons", ojson::array()}});
         }
         ojson lines = ojson::array();
@@ -177,7 +165,7 @@ void FriendsChat::install(Routes& routes) {
         if (!body) return;
         auto who = speaker(a, int_member(*body, "account_id"), res);
         if (!who) return;
-        std::string text = trim(str_member(*body, "text")), asked = trim(str_member(*body, "channel"));
+        std::string text = trim_space(str_member(*body, "text")), asked = trim_space(str_member(*body, "channel"));
         const ojson& rules = page_.sample("fc-rules");
         int64_t max_len = page_.sample("fc-characters").value("max_length", int64_t(80));
         if (asked.empty()) return refuse(res, 400, "Join a channel first.", "bad_channel");
@@ -207,7 +195,7 @@ void FriendsChat::install(Routes& routes) {
         if (!body) return;
         auto id = int_member(*body, "account_id");
         if (!id || !page_.owns_character(a, *id)) return refuse(res, 403, "That character is not yours.", "not_yours");
-        auto name = owner(&a, trim(str_member(*body, "channel")));
+        auto name = owner(&a, trim_space(str_member(*body, "channel")));
         std::lock_guard lock(mu_);
         if (name) std::erase_if(channel(*name).readers, [&](const Reader& r) { return r.account_id == *id; });
         reply_json(res, ojson::object());
@@ -219,9 +207,9 @@ void FriendsChat::install_test_switches(Routes& routes) {
     routes.post("/__test/chat/say", [this](const Request& req, Response& res) {
         auto body = json_body(req, res);
         if (!body) return;
-        std::string sender = trim(str_member(*body, "sender")), text = str_member(*body, "text");
+        std::string sender = trim_space(str_member(*body, "sender")), text = str_member(*body, "text");
         if (sender.empty() || text.empty()) return reply_error(res, 400, "Give \"sender\" and \"text\".");
-        auto name = owner(nullptr, trim(str_member(*body, "channel")));
+        auto name = owner(nullptr, trim_space(str_member(*body, "channel")));
         if (!name) return refuse(res, 404, "Nobody of that name has a channel.", "no_channel");
         ojson icons = body->contains("icons") ? ojson((*body)["icons"]) : ojson::array();
         std::lock_guard lock(mu_);

@@ -15,18 +15,11 @@ constexpr int64_t kDayOpens = 24 * kHour;      // a new day opens 24 hours after
 constexpr int64_t kStreakLapses = 48 * kHour;  // no new day for 48 hours: back to Day 1
 constexpr int kCardDays = 7;
 
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string param(const Request& req, const char* key) { return req.has_param(key) ? req.get_param_value(key) : ""; }
-
-int64_t page_number(const Request& req) { return std::max<int64_t>(0, std::strtoll(param(req, "page").c_str(), nullptr, 10)); }
+int64_t page_number(const Request& req) { return std::max<int64_t>(0, std::strtoll(query_param(req, "page").c_str(), nullptr, 10)); }
 
 // A filter as the page sends it: absent, or below 0, means everyone.
 int64_t filter(const Request& req, const char* key) {
-    std::string v = param(req, key);
+    std::string v = query_param(req, key);
     if (v.empty()) return -1;
     return std::strtoll(v.c_str(), nullptr, 10);
 }
@@ -141,7 +134,7 @@ ojson hiscores_board(const PageApi& api, const std::string& board, int64_t page,
         for (const auto& p : players) {
             if (game_mode >= 0 && p.value("game_mode", 0) != game_mode) continue;
             if (xp_mode >= 0 && p.value("xp_mode", 0) != xp_mode) continue;
-            if (!group.empty() && (!p["group"].is_string() || lower(p["group"].get<std::string>()) != lower(group))) continue;
+            if (!group.empty() && (!p["group"].is_string() || lower_ascii(p["group"].get<std::string>()) != lower_ascii(group))) continue;
             Entry e{&p, skill_like ? skill_stat(p, k) : Stat{}, skill_like ? 0 : score(p, k)};
             if (!skill_like && e.score == 0) continue;  // nobody is ranked for a boss they never killed
             ranked.push_back(e);
@@ -207,16 +200,16 @@ ojson hiscores_groups(const PageApi& api, const std::string& board, int64_t page
 
 void SocialRoutes::install(Routes& routes) {
     routes.get("/launcher/hiscores/board", [this](const Request& req, Response& res) {
-        reply_json(res, hiscores_board(page_, param(req, "board"), page_number(req), filter(req, "game_mode"),
-                                       filter(req, "xp_mode"), param(req, "group")));
+        reply_json(res, hiscores_board(page_, query_param(req, "board"), page_number(req), filter(req, "game_mode"),
+                                       filter(req, "xp_mode"), query_param(req, "group")));
     });
     routes.get("/launcher/hiscores/groups", [this](const Request& req, Response& res) {
-        reply_json(res, hiscores_groups(page_, param(req, "board"), page_number(req), param(req, "hardcore") == "1"));
+        reply_json(res, hiscores_groups(page_, query_param(req, "board"), page_number(req), query_param(req, "hardcore") == "1"));
     });
     // The player at that place of the board with those filters, as a model named after them.
     routes.get(R"(/launcher/v2/model/podium/([0-9]{1,3}))", [this](const Request& req, Response& res) {
         int64_t rank = std::strtoll(std::string(req.matches[1]).c_str(), nullptr, 10);
-        ojson board = hiscores_board(page_, param(req, "board").empty() ? "overall" : param(req, "board"), 0,
+        ojson board = hiscores_board(page_, query_param(req, "board").empty() ? "overall" : query_param(req, "board"), 0,
                                      filter(req, "game_mode"), filter(req, "xp_mode"), "");
         for (const auto& row : board["rows"]) {
             if (row["rank"] != rank) continue;
@@ -256,7 +249,7 @@ Answer SocialRoutes::cast(int64_t account, const std::string& site_name) {
     ojson& vote = card_of(account);
     ojson* site = nullptr;
     for (auto& s : vote["sites"])
-        if (lower(s.value("name", "")) == lower(site_name)) site = &s;
+        if (lower_ascii(s.value("name", "")) == lower_ascii(site_name)) site = &s;
     if (!site) return answer_error(404, "There is no toplist called " + site_name + ".");
     if (iso_ms((*site)["next_vote"]) > now) return answer_error(409, "That toplist counted a vote less than 12 hours ago.");
     (*site)["voted"] = true;

@@ -378,7 +378,6 @@ function Podium({ q, rows, meta, player }: { q: Query; rows: Json[]; meta: Hisco
 
 function PlayerView({ data, meta, back, group }: { data: Json; meta: HiscoresMeta | null; back: () => void; group: (n: string) => void }) {
   const [tab, setTab] = useState<'hiscores' | 'activity'>('hiscores');
-  const skillIcon = (id: number) => meta?.skills.find((s) => s.id === id)?.icon;
   const overall = data.overall ?? {};
   return (
     <div class="hs-player">
@@ -405,31 +404,7 @@ function PlayerView({ data, meta, back, group }: { data: Json; meta: HiscoresMet
         <ActivityLog name={data.name} />
       ) : (
         <div class="hs-player-tables">
-          <table class="hs-table" aria-label="Skills">
-            <thead>
-              <tr>
-                <th>Skill</th>
-                <th>Rank</th>
-                <th>Prestiges</th>
-                <th>Level</th>
-                <th>XP</th>
-              </tr>
-            </thead>
-            <tbody>
-              {[{ id: -1, name: 'Overall', ...overall, icon: meta?.overall_icon }, ...(data.skills ?? []).map((s: Json) => ({ ...s, icon: skillIcon(s.id) }))].map((s: Json) => (
-                <tr key={s.id}>
-                  <td>
-                    <Sprite id={s.icon} />
-                    {s.name}
-                  </td>
-                  <td>{dashZero(s.rank, formatNumber)}</td>
-                  <td class={s.prestiges > 0 ? 'tone-orange' : undefined}>{dashZero(s.prestiges, formatNumber)}</td>
-                  <td>{num(s.level)}</td>
-                  <td>{num(s.xp)}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+          <SkillsTable label="Skills" rankHeading="Rank" overall={overall} skills={data.skills ?? []} meta={meta} />
           <div class="hs-side-tables">
             <Table head={['Boss', 'Rank', 'Kills']} empty="No boss kills yet." count={(data.bosses ?? []).length} label="Bosses">
               {(data.bosses ?? []).map((b: Json) => (
@@ -527,34 +502,42 @@ function GroupView({ data, meta, back, player }: { data: Json; meta: HiscoresMet
             </tr>
           ))}
         </Table>
-        <table class="hs-table" aria-label="Group skills">
-          <thead>
-            <tr>
-              <th>Skill</th>
-              <th>Group rank</th>
-              <th>Prestiges</th>
-              <th>Level</th>
-              <th>XP</th>
-            </tr>
-          </thead>
-          <tbody>
-            {[{ id: -1, name: 'Overall', ...overall, icon: meta?.overall_icon }, ...(data.skills ?? []).map((s: Json) => ({ ...s, icon: meta?.skills.find((k) => k.id === s.id)?.icon }))].map(
-              (s: Json) => (
-                <tr key={s.id}>
-                  <td>
-                    <Sprite id={s.icon} />
-                    {s.name}
-                  </td>
-                  <td>{dashZero(s.rank, formatNumber)}</td>
-                  <td class={s.prestiges > 0 ? 'tone-orange' : undefined}>{dashZero(s.prestiges, formatNumber)}</td>
-                  <td>{num(s.level)}</td>
-                  <td>{num(s.xp)}</td>
-                </tr>
-              ),
-            )}
-          </tbody>
-        </table>
+        <SkillsTable label="Group skills" rankHeading="Group rank" overall={overall} skills={data.skills ?? []} meta={meta} />
       </div>
     </div>
+  );
+}
+
+/** "Skill", the rank, "Prestiges", "Level", "XP": the "Overall" row first, then one per skill. */
+function SkillsTable(props: { label: string; rankHeading: string; overall: Json; skills: Json[]; meta: HiscoresMeta | null }) {
+  const { meta } = props;
+  const rows = [
+    { id: -1, name: 'Overall', ...props.overall, icon: meta?.overall_icon },
+    ...props.skills.map((s) => ({ ...s, icon: meta?.skills.find((k) => k.id === s.id)?.icon })),
+  ];
+  return (
+    <table class="hs-table" aria-label={props.label}>
+      <thead>
+        <tr>
+          {['Skill', props.rankHeading, 'Prestiges', 'Level', 'XP'].map((h) => (
+            <th key={h}>{h}</th>
+          ))}
+        </tr>
+      </thead>
+      <tbody>
+        {rows.map((s: Json) => (
+          <tr key={s.id}>
+            <td>
+              <Sprite id={s.icon} />
+              {s.name}
+            </td>
+            <td>{dashZero(s.rank, formatNumber)}</td>
+            <td class={s.prestiges > 0 ? 'tone-orange' : undefined}>{dashZero(s.prestiges, formatNumber)}</td>
+            <td>{num(s.level)}</td>
+            <td>{num(s.xp)}</td>
+          </tr>
+        ))}
+      </tbody>
+    </table>
   );
 }
