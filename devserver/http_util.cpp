@@ -75,6 +75,18 @@ std::string route_path(const Request& req) {
     return p;
 }
 
+std::string query_param(const Request& req, const char* key) { return req.has_param(key) ? req.get_param_value(key) : ""; }
+
+std::string lower_ascii(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trim_space(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
 void Routes::add(const std::string& method, const std::string& pattern, Handler h) {
     known_.emplace_back(method, std::regex(pattern));
     for (const std::string& p : {pattern, "/api" + pattern}) {

@@ -41,6 +41,13 @@ std::string bearer_token(const Request& req);
 // The path without the optional "/api" prefix of browser mode.
 std::string route_path(const Request& req);
 
+// A query value; "" when it is absent.
+std::string query_param(const Request& req, const char* key);
+// ASCII lower case, for names compared without case.
+std::string lower_ascii(std::string s);
+// Without leading and trailing white space.
+std::string trim_space(const std::string& s);
+
 // Registers every route at the base and under /api, remembers the patterns so that a known
 // path asked with another method answers 405 rather than 404, and installs the catch-alls.
 // It must outlive the server's serving: the catch-alls read its table.

@@ -22,7 +22,7 @@ const char* kSampleFiles[] = {
     "status", "news", "featured", "home", "ui", "pages", "store", "token-packs", "bonds",
     "hiscores-meta", "hiscores-board", "hiscores-groups", "hiscores-player", "hiscores-activity", "hiscores-group",
     "models", "trading-post-offers", "trading-post-recent", "profiles", "wallet", "creator-code", "vote",
-    "fc-characters", "fc-messages", "my-shop", "my-shop-reroll", "coupons", "older-store", "checkout", "config"};
+    "fc-characters", "fc-messages", "fc-rules", "my-shop", "my-shop-reroll", "coupons", "older-store", "checkout", "config"};
 
 std::string lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -59,12 +59,6 @@ std::optional<int64_t> int_member(const json& body, const char* key) {
 
 std::string param(const Request& req, const char* key) { return req.has_param(key) ? req.get_param_value(key) : ""; }
 
-// A query number as the page sends it: leading digits, 0 when there are none, never below 0,
-// at most the largest int64 (atoll leaves overflow undefined).
-int64_t whole_number(const std::string& text) {
-    return std::max<int64_t>(0, std::strtoll(text.c_str(), nullptr, 10));
-}
-
 }  // namespace
 
 PageApi::PageApi(const DevServerOptions& opts, std::function<std::string()> base, AccountStore& accounts)
@@ -94,7 +88,6 @@ void PageApi::reset() {
     std::lock_guard lock(mu_);
     wallets_.clear();
     checkouts_.clear();
-    channels_.clear();
 }
 
 void PageApi::set_status(ojson status) {
@@ -139,21 +132,6 @@ std::string PageApi::character_name(const AccountView& a, int64_t account_id) co
     return "";
 }
 
-std::vector<PageApi::Line>& PageApi::channel(const std::string& name) {
-    std::string key = lower(name);
-    auto it = channels_.find(key);
-    if (it != channels_.end()) return it->second;
-    std::vector<Line> lines;
-    const ojson& sample_channel = sample("fc-messages");
-    if (key == lower(sample("fc-characters").value("community", ""))) {
-        for (ojson m : sample_channel["messages"]) {
-            m["id"] = next_line_id_++;
-            lines.push_back({m["id"], m});
-        }
-    }
-    return channels_[key] = std::move(lines);
-}
-
 // Free tokens go first, so that the bought part only shrinks when it must.
 bool PageApi::spend(Wallet& w, int64_t amount) {
     if (amount > w.tokens) return false;
@@ -166,7 +144,6 @@ void PageApi::install(Routes& routes) {
     install_public(routes);
     install_account(routes);
     install_purchases(routes);
-    install_chat(routes);
     install_pictures(routes);
 }
 
@@ -192,29 +169,6 @@ void PageApi::install_public(Routes& routes) {
         auto it = pages.find(std::string(req.matches[1]));
         if (it == pages.end()) return reply_error(res, 404, "This page does not exist.");
         reply_json(res, *it);
-    });
-    routes.get("/launcher/hiscores/board", [this](const Request& req, Response& res) {
-        ojson board = sample("hiscores-board");
-        int64_t page = whole_number(param(req, "page"));
-        if (!param(req, "board").empty()) board["board"] = param(req, "board");
-        board["page"] = page;
-        int64_t size = std::max<int64_t>(1, board.value("page_size", int64_t(25)));
-        // Compared by division: page * size overflows for the pages a query can ask for.
-        if (page >= (board.value("total", int64_t(0)) + size - 1) / size) board["rows"] = ojson::array();
-        for (auto& row : board["rows"]) row["rank"] = row["rank"].get<int64_t>() + page * size;
-        reply_json(res, board);
-    });
-    routes.get("/launcher/hiscores/groups", [this](const Request& req, Response& res) {
-        ojson groups = sample("hiscores-groups");
-        if (!param(req, "board").empty()) groups["board"] = param(req, "board");
-        groups["page"] = whole_number(param(req, "page"));
-        bool hardcore = param(req, "hardcore") == "1";
-        ojson rows = ojson::array();
-        for (const auto& r : groups["rows"])
-            if (r.value("hardcore", false) == hardcore) rows.push_back(r);
-        groups["rows"] = rows;
-        groups["total"] = rows.size();
-        reply_json(res, groups);
     });
     for (auto [path, file] : {fixed("/launcher/hiscores/player", "hiscores-player"),
                               fixed("/launcher/hiscores/activity", "hiscores-activity"),
@@ -245,9 +199,6 @@ void PageApi::install_public(Routes& routes) {
         const ojson& kind = sample("models")[std::string(req.matches[1])];
         auto it = kind.find(std::string(req.matches[2]));
         reply_json(res, it != kind.end() ? *it : kind["default"]);
-    });
-    routes.get(R"(/launcher/v2/model/podium/([0-9]{1,3}))", [this](const Request&, Response& res) {
-        reply_json(res, sample("models")["podium"]);
     });
 }
 
@@ -282,9 +233,6 @@ void PageApi::install_account(Routes& routes) {
         if (w.creator_claimed) return reply_error(res, 409, "This account already has a creator code.");
         w.creator_claimed = true;
         reply_json(res, sample("creator-code")["claim"]);
-    }));
-    routes.get("/auth/v2/vote", signed_in(accounts_, [this](const Request&, Response& res, const AccountView&) {
-        reply_json(res, sample("vote"));
     }));
     routes.get(R"(/auth/v2/model/character/([^/]{1,32}))", signed_in(accounts_, [this](const Request&, Response& res, const AccountView&) {
         reply_json(res, sample("models")["character"]);
@@ -484,77 +432,6 @@ void PageApi::install_purchases(Routes& routes) {
                         "go through on its own.</p></body>",
                         "text/html; charset=utf-8");
     });
-}
-
-void PageApi::install_chat(Routes& routes) {
-    routes.get("/auth/v2/fc/characters", signed_in(accounts_, [this](const Request&, Response& res, const AccountView& a) {
-        ojson answer = sample("fc-characters");
-        ojson chars = characters(a);
-        for (size_t i = 0; i < answer["characters"].size() && i < chars.size(); ++i) {
-            answer["characters"][i]["account_id"] = chars[i]["account_id"];
-            answer["characters"][i]["name"] = chars[i]["display_name"];
-        }
-        reply_json(res, answer);
-    }));
-    // A character that may talk: one of the account's, and one that has played.
-    auto speaker = [this](const AccountView& a, std::optional<int64_t> id, Response& res) -> std::optional<std::string> {
-        if (!id || !owns_character(a, *id)) {
-            reply_json(res, {{"error", "That character is not yours."}, {"code", "not_yours"}}, 403);
-            return std::nullopt;
-        }
-        ojson chars = characters(a);
-        for (size_t i = 0; i < chars.size(); ++i) {
-            if (chars[i]["account_id"] != *id) continue;
-            const ojson& sample_char = sample("fc-characters")["characters"];
-            if (i < sample_char.size() && !sample_char[i].value("played", true)) {
-                reply_json(res, {{"error", "Log in to the game with this character first."}, {"code", "never_played"}}, 403);
-                return std::nullopt;
-            }
-            return chars[i]["display_name"].get<std::string>();
-        }
-        return std::nullopt;
-    };
-    routes.get("/auth/v2/fc/messages", signed_in(accounts_, [this, speaker](const Request& req, Response& res, const AccountView& a) {
-        auto id = int_member(json{{"id", param(req, "account_id")}}, "id");
-        std::string name = trim(param(req, "channel"));
-        if (name.empty() || name.size() > 12) return reply_json(res, {{"error", "Enter a channel owner's name."}, {"code", "bad_channel"}}, 400);
-        if (!speaker(a, id, res)) return;
-        int64_t after = whole_number(param(req, "after"));
-        std::lock_guard lock(mu_);
-        ojson answer = sample("fc-messages");
-        answer["channel"]["name"] = name;
-        answer["channel"]["owner"] = name;
-        ojson lines = ojson::array();
-        int64_t last = after;
-        for (const auto& l : channel(name)) {
-            if (l.id > after) lines.push_back(l.json);
-            last = std::max(last, l.id);
-        }
-        answer["messages"] = lines;
-        answer["last_id"] = last;
-        reply_json(res, answer);
-    }));
-    routes.post("/auth/v2/fc/send", signed_in(accounts_, [this, speaker](const Request& req, Response& res, const AccountView& a) {
-        auto body = json_body(req, res);
-        if (!body) return;
-        auto who = speaker(a, int_member(*body, "account_id"), res);
-        if (!who) return;
-        std::string text = trim(str_member(*body, "text")), name = trim(str_member(*body, "channel"));
-        int64_t max_len = sample("fc-characters").value("max_length", int64_t(80));
-        if (name.empty()) return reply_json(res, {{"error", "Join a channel first."}, {"code", "bad_channel"}}, 400);
-        if (text.empty()) return reply_json(res, {{"error", "Type a message first."}, {"code", "empty"}}, 400);
-        if (int64_t(text.size()) > max_len)
-            return reply_json(res, {{"error", "Messages are at most " + std::to_string(max_len) + " characters."}, {"code", "too_long"}}, 400);
-        std::lock_guard lock(mu_);
-        auto& lines = channel(name);
-        ojson line = {{"id", next_line_id_++}, {"at", opts_.now_ms()}, {"sender", *who}, {"crown", 0},
-                      {"text", text}, {"launcher", true}, {"icons", ojson::array()}};
-        lines.push_back({line["id"], line});
-        reply_json(res, {{"message", line}});
-    }));
-    routes.post("/auth/v2/fc/leave", signed_in(accounts_, [](const Request&, Response& res, const AccountView&) {
-        reply_json(res, ojson::object());
-    }));
 }
 
 void PageApi::install_pictures(Routes& routes) {

@@ -1,6 +1,7 @@
 // The page's endpoints, answered from the shared sample data (sampledata/), with a little
 // state where the page writes: the token balance and purchases, the creator code, the
-// personal shop, checkouts and the friends chat. Kept in memory: a restart starts afresh.
+// personal shop and checkouts. Kept in memory: a restart starts afresh. The hiscores boards,
+// the vote card and the friends chat have rooms of their own (social_routes.h, chat.h).
 #pragma once
 
 #include <functional>
@@ -26,13 +27,16 @@ public:
     // Reads every sample file; a missing or broken one stops the start with its name.
     [[nodiscard]] tw::Status load();
     void install(Routes& routes);
-    void reset();  // forgets the per-account and chat state
+    void reset();  // forgets the per-account state
     // A sample file's content by its name without ".json"; valid after load().
     const nlohmann::ordered_json& sample(const std::string& name) const;
     // The names of the sample files read, without ".json".
     std::vector<std::string> sample_files() const;
     // Replaces the world status answer (a restart, a full world); null goes back to the sample.
     void set_status(nlohmann::ordered_json status);
+    // The sample characters renamed after the account: the first is the account's own.
+    nlohmann::ordered_json characters(const AccountView& a) const;
+    bool owns_character(const AccountView& a, int64_t account_id) const;
 
 private:
     using ojson = nlohmann::ordered_json;
@@ -49,24 +53,16 @@ private:
         int polls = 0;
         std::string order;  // what the checkout page shows: the goods and, when known, the price
     };
-    struct Line {
-        int64_t id;
-        ojson json;
-    };
 
     // All with mu_ held.
     Wallet& wallet(const AccountView& a);
-    ojson characters(const AccountView& a) const;
-    bool owns_character(const AccountView& a, int64_t account_id) const;
     std::string character_name(const AccountView& a, int64_t account_id) const;
-    std::vector<Line>& channel(const std::string& name);
     bool spend(Wallet& w, int64_t amount);
     ojson balance(const Wallet& w) const { return {{"tokens", w.tokens}, {"paid_tokens", w.paid}}; }
 
     void install_public(Routes& routes);
     void install_account(Routes& routes);
     void install_purchases(Routes& routes);
-    void install_chat(Routes& routes);
     void install_pictures(Routes& routes);
     Answer start_checkout(const AccountView& a, int64_t tokens, const std::string& label,
                           std::optional<int64_t> priceCents = std::nullopt);
@@ -80,8 +76,6 @@ private:
     std::mutex mu_;
     std::map<int64_t, Wallet> wallets_;
     std::map<std::string, Checkout> checkouts_;
-    std::map<std::string, std::vector<Line>> channels_;  // key: channel name in lower case
-    int64_t next_line_id_ = 1;
     ojson status_override_;
 };
 

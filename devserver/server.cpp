@@ -5,12 +5,14 @@
 
 #include "devserver/account_routes.h"
 #include "devserver/accounts.h"
+#include "devserver/chat.h"
 #include "devserver/devserver.h"
 #include "devserver/discord_sim.h"
 #include "devserver/http_util.h"
 #include "devserver/page_api.h"
 #include "devserver/range_tolerant_server.h"
 #include "devserver/render_store.h"
+#include "devserver/social_routes.h"
 #include "devserver/test_switches.h"
 #include "devserver/update_host.h"
 
@@ -58,6 +60,8 @@ struct DevServer::Impl {
     std::unique_ptr<UpdateHost> updates;
     std::unique_ptr<RenderStore> renders;
     std::unique_ptr<PageApi> page;
+    std::unique_ptr<SocialRoutes> social;
+    std::unique_ptr<FriendsChat> chat;
     std::unique_ptr<Routes> routes;  // its catch-alls read the route table while serving
     std::thread thread;
     std::mutex stop_mu;  // guards stopped; held only to read or set it
@@ -89,6 +93,8 @@ tw::Status DevServer::Impl::setup() {
     renders = std::make_unique<RenderStore>((fs::path(opts.data) / "renders").string(), *accounts, opts.now_ms);
     page = std::make_unique<PageApi>(opts, base_fn, *accounts);
     if (auto st = page->load(); !st) return st;
+    social = std::make_unique<SocialRoutes>(opts, *accounts, *page);
+    chat = std::make_unique<FriendsChat>(opts, *accounts, *page);
 
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };  // slow bodies hold a thread each
     server.set_payload_max_length(opts.max_body);
@@ -146,6 +152,8 @@ tw::Status DevServer::Impl::setup() {
     updates->install(*routes);
     renders->install(*routes);
     page->install(*routes);
+    social->install(*routes);
+    chat->install(*routes);
     install_test_routes(*routes);
     if (opts.web.empty()) {
         server.Get("/", [](const Request&, Response& res) {
@@ -208,8 +216,12 @@ void DevServer::Impl::install_test_routes(Routes& routes) {
     routes.get("/__test/sample-files", [this](const Request&, Response& res) {
         reply_json(res, {{"files", page->sample_files()}});
     });
+    social->install_test_switches(routes);
+    chat->install_test_switches(routes);
     routes.post("/__test/reset-page", [this](const Request&, Response& res) {
         page->reset();
+        social->reset();
+        chat->reset();
         reply_json(res, {{"ok", true}});
     });
 }

@@ -259,13 +259,16 @@ TEST_F(PageApiTest, OddQueriesStillAnswer) {
         {"/launcher/hiscores/board?page=737869762948382065", "rows", json::array()},  // page * 25 wraps to 9
         {"/launcher/hiscores/board?page=99999999999999999999999", "rows", json::array()},
         {"/launcher/hiscores/board?page=-3", "page", 0},
-        {"/auth/v2/fc/messages?account_id=1001&channel=%FF&after=99999999999999999999", "messages", json::array()},
+        {"/auth/v2/fc/messages?account_id=1001&channel=Zezima&after=99999999999999999999", "messages", json::array()},
     };
     for (const auto& c : cases) {
         Reply r = get(c.path, token);
         ASSERT_EQ(r.status, 200) << c.path << ": " << r.body;
         EXPECT_EQ(r.js()[c.member], c.expected) << c.path;
     }
+    Reply odd_channel = get("/auth/v2/fc/messages?account_id=1001&channel=%FF&after=0", token);
+    EXPECT_EQ(odd_channel.status, 404);
+    EXPECT_EQ(odd_channel.js()["code"], "no_channel");
 }
 
 TEST_F(PageApiTest, CouponsAndCreatorCode) {

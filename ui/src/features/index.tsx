@@ -11,6 +11,11 @@ import type { Feature } from '../frame/feature';
 import type { Frame } from '../frame/controller';
 import type { FeatureFields } from '../state/store';
 import { accountStart } from './account/state';
+import { FriendsActions } from './friends/actions';
+import { FriendsScreen } from './friends/FriendsScreen';
+import { FRIENDS_START, friendsStart } from './friends/state';
+import { HiscoresScreen } from './hiscores/HiscoresScreen';
+import { hiscoresStart } from './hiscores/state';
 import { HomeScreen } from './home/Home';
 import { homeStart } from './home/state';
 import { LauncherActions } from './launcher/actions';
@@ -24,6 +29,8 @@ import { signInStart } from './sign-in/state';
 import { storeStart } from './store/state';
 import { TokensActions } from './tokens/actions';
 import { tokensStart } from './tokens/state';
+import { VoteScreen } from './vote/VoteScreen';
+import { voteStart } from './vote/state';
 
 /** Every feature's start values; a field declared without one fails to compile here. */
 export const FEATURE_START: FeatureFields = {
@@ -35,6 +42,9 @@ export const FEATURE_START: FeatureFields = {
   ...storeStart,
   ...tokensStart,
   ...myShopStart,
+  ...hiscoresStart,
+  ...voteStart,
+  ...friendsStart,
 };
 
 export const FEATURES: Feature[] = [
@@ -72,6 +82,23 @@ export const FEATURES: Feature[] = [
       frame.hooks.onHeaderShown.push(() => frame.use(MyShopActions).loadShop());
       frame.hooks.onSignOut.push(() => frame.use(MyShopActions).forget());
     },
+  },
+  {
+    // hiscores
+    screens: { hiscores: HiscoresScreen },
+  },
+  {
+    // vote
+    screens: { vote: VoteScreen },
+    signedOut: { vote: null, voteError: null },
+    sessionEnded: { vote: null, voteError: null },
+  },
+  {
+    // friends chat: sign-out closes the open channel before the slice goes
+    screens: { friends: FriendsScreen },
+    signedOut: { friends: FRIENDS_START },
+    sessionEnded: { friends: FRIENDS_START },
+    connect: (frame) => frame.hooks.onSignOut.push(() => frame.use(FriendsActions).leaveScreen()),
   },
 ];
 

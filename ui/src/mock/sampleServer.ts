@@ -18,8 +18,6 @@ import tokenPacks from '@sampledata/token-packs.json';
 import bonds from '@sampledata/bonds.json';
 import config from '@sampledata/config.json';
 import hiscoresMeta from '@sampledata/hiscores-meta.json';
-import hiscoresBoard from '@sampledata/hiscores-board.json';
-import hiscoresGroups from '@sampledata/hiscores-groups.json';
 import hiscoresPlayer from '@sampledata/hiscores-player.json';
 import hiscoresActivity from '@sampledata/hiscores-activity.json';
 import hiscoresGroup from '@sampledata/hiscores-group.json';
@@ -36,11 +34,10 @@ import myShopReroll from '@sampledata/my-shop-reroll.json';
 import coupons from '@sampledata/coupons.json';
 import olderStore from '@sampledata/older-store.json';
 import checkout from '@sampledata/checkout.json';
-import fcCharacters from '@sampledata/fc-characters.json';
-import fcMessages from '@sampledata/fc-messages.json';
 import twofa from '@sampledata/twofa.json';
 import signInSample from '@sampledata/sign-in.json';
 import { totpMatches } from './totp';
+import { SampleChat, hiscoresBoardAnswer, hiscoresGroupsAnswer } from './sampleSocial';
 
 /** Sign-in rules of the sample server, for trying every path of the sign-in screen. */
 export const SAMPLE_RULES = {
@@ -112,7 +109,6 @@ function intMember(body: Json, key: string): number | null {
 }
 
 const money = (cents: number) => '€' + Math.trunc(cents / 100) + '.' + String(cents % 100).padStart(2, '0');
-const utf8Length = (s: string) => new TextEncoder().encode(s).length;
 
 /** Recovery and backup codes are typed by people: case, spaces and dashes do not count. */
 export const normaliseCode = (s: string) => s.replace(/[\s-]/g, '').toUpperCase();
@@ -128,9 +124,8 @@ export class SampleBackend implements SampleServer {
   private account: Account = clone(profiles.discord);
   private wallets = new Map<string, Wallet>();
   private checkouts = new Map<string, Checkout>();
-  /** Friends-chat channels by lower-case name; shared by every account, as on the server. */
-  private channels = new Map<string, Json[]>();
-  private nextLineId = 1;
+  /** The friends chat, shared by every account as on the server. */
+  private chat = new SampleChat({ characters: () => this.characters() });
   /** Two-factor of the signed-in sample account, starting as twofa.json's status says. */
   private twoFactor = {
     enabled: twofa.status.enabled,
@@ -243,13 +238,13 @@ export class SampleBackend implements SampleServer {
       case 'GET /auth/store/status':
         return this.checkoutStatus(query.get('session') ?? '');
       case 'GET /auth/v2/fc/characters':
-        return [200, this.chatCharacters()];
+        return [200, this.chat.characters()];
       case 'GET /auth/v2/fc/messages':
-        return this.chatMessages(query);
+        return this.chat.messages(query, (text) => intMember({ id: text }, 'id'));
       case 'POST /auth/v2/fc/send':
-        return this.chatSend(body);
+        return this.chat.send(body, intMember(body, 'account_id'));
       case 'POST /auth/v2/fc/leave':
-        return [200, {}];
+        return this.chat.leave(body, intMember(body, 'account_id'));
     }
     return refuse(404, 'Not found.');
   }
@@ -268,25 +263,10 @@ export class SampleBackend implements SampleServer {
       return [200, clone(kind[model[2]] ?? kind.default)];
     }
     switch (key) {
-      case 'GET /launcher/hiscores/board': {
-        const board = clone(hiscoresBoard) as Json;
-        const n = Math.max(0, parseInt(param('page'), 10) || 0);
-        if (param('board')) board.board = param('board');
-        board.page = n;
-        const size = board.page_size ?? 25;
-        for (const row of board.rows) row.rank += n * size;
-        if (n * size >= (board.total ?? 0)) board.rows = [];
-        return [200, board];
-      }
-      case 'GET /launcher/hiscores/groups': {
-        const groups = clone(hiscoresGroups) as Json;
-        if (param('board')) groups.board = param('board');
-        groups.page = Math.max(0, parseInt(param('page'), 10) || 0);
-        const hardcore = param('hardcore') === '1';
-        groups.rows = groups.rows.filter((r: Json) => (r.hardcore ?? false) === hardcore);
-        groups.total = groups.rows.length;
-        return [200, groups];
-      }
+      case 'GET /launcher/hiscores/board':
+        return hiscoresBoardAnswer(query);
+      case 'GET /launcher/hiscores/groups':
+        return hiscoresGroupsAnswer(query);
       case 'GET /launcher/hiscores/player':
       case 'GET /launcher/hiscores/group':
       case 'GET /launcher/hiscores/activity': {
@@ -456,64 +436,6 @@ export class SampleBackend implements SampleServer {
       c.tokens = 0;
     }
     return [200, { status }];
-  }
-
-  private chatCharacters(): Json {
-    const answer = clone(fcCharacters) as Json;
-    const chars = this.characters();
-    answer.characters.forEach((c: Json, i: number) => {
-      if (i < chars.length) Object.assign(c, { account_id: chars[i].account_id, name: chars[i].display_name });
-    });
-    return answer;
-  }
-
-  /** A character that may talk: one of the account's, and one that has played. */
-  private speaker(id: number | null): string | Answer {
-    const chars = this.characters();
-    const at = chars.findIndex((c) => id !== null && c.account_id === id);
-    if (at < 0) return [403, { error: 'That character is not yours.', code: 'not_yours' }];
-    if (at < fcCharacters.characters.length && fcCharacters.characters[at].played === false)
-      return [403, { error: 'Log in to the game with this character first.', code: 'never_played' }];
-    return chars[at].display_name;
-  }
-
-  private channel(name: string): Json[] {
-    const key = name.toLowerCase();
-    let lines = this.channels.get(key);
-    if (!lines) {
-      lines = key === fcCharacters.community.toLowerCase() ? clone(fcMessages.messages).map((m: Json) => ({ ...m, id: this.nextLineId++ })) : [];
-      this.channels.set(key, lines);
-    }
-    return lines;
-  }
-
-  private chatMessages(query: URLSearchParams): Answer {
-    const name = (query.get('channel') ?? '').trim();
-    if (!name || utf8Length(name) > 12) return [400, { error: "Enter a channel owner's name.", code: 'bad_channel' }];
-    const who = this.speaker(intMember({ id: query.get('account_id') ?? '' }, 'id'));
-    if (typeof who !== 'string') return who;
-    const after = Math.max(0, parseInt(query.get('after') ?? '', 10) || 0);
-    const answer = clone(fcMessages) as Json;
-    answer.channel.name = name;
-    answer.channel.owner = name;
-    const lines = this.channel(name);
-    answer.messages = lines.filter((l) => l.id > after).map(clone);
-    answer.last_id = Math.max(after, ...lines.map((l) => l.id));
-    return [200, answer];
-  }
-
-  private chatSend(body: Json): Answer {
-    const who = this.speaker(intMember(body, 'account_id'));
-    if (typeof who !== 'string') return who;
-    const text = (typeof body.text === 'string' ? body.text : '').trim();
-    const name = (typeof body.channel === 'string' ? body.channel : '').trim();
-    const max = fcCharacters.max_length ?? 80;
-    if (!name) return [400, { error: 'Join a channel first.', code: 'bad_channel' }];
-    if (!text) return [400, { error: 'Type a message first.', code: 'empty' }];
-    if (utf8Length(text) > max) return [400, { error: 'Messages are at most ' + max + ' characters.', code: 'too_long' }];
-    const line = { id: this.nextLineId++, at: Date.now(), sender: who, crown: 0, text, launcher: true, icons: [] };
-    this.channel(name).push(line);
-    return [200, { message: clone(line) }];
   }
 
   private claimCreatorCode(body: Json): Answer {

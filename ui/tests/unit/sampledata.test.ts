@@ -74,6 +74,14 @@ const CALLS: [string, string, unknown?][] = [
   ['GET', '/launcher/hiscores/board?board=overall&page=999'],
   ['GET', '/launcher/hiscores/groups?board=overall&page=0&hardcore=1'],
   ['GET', '/launcher/hiscores/groups?board=overall&page=1'],
+  ['GET', '/launcher/hiscores/board?board=overall&page=0'],
+  ['GET', '/launcher/hiscores/board?board=overall&page=1&game_mode=1&xp_mode=-1'],
+  ['GET', '/launcher/hiscores/board?board=skill:3&page=0&game_mode=4&group=FROSTBITE'],
+  ['GET', '/launcher/hiscores/board?board=boss:Giant%20mole&page=0'],
+  ['GET', '/launcher/hiscores/board?board=clue:all&page=0&xp_mode=0'],
+  ['GET', '/launcher/hiscores/board?board=boss:Nobody&page=0'],
+  ['GET', '/launcher/hiscores/groups?board=skill:2&page=0&hardcore=1'],
+  ['GET', '/launcher/hiscores/groups?board=clue:all&page=0'],
   ['GET', '/launcher/hiscores/player?name=%20Zezima%20'],
   ['GET', '/launcher/hiscores/player?name='],
   ['GET', '/launcher/hiscores/player?name=Thirteen%20char'],
@@ -146,6 +154,14 @@ const CALLS: [string, string, unknown?][] = [
   ['POST', '/auth/v2/fc/send', { account_id: 1001, channel: '', text: 'hi' }],
   ['POST', '/auth/v2/fc/send', { account_id: 1001, channel: 'Tarn Wick', text: 'a'.repeat(81) }],
   ['POST', '/auth/v2/fc/leave', { account_id: 1001, channel: 'Tarn Wick' }],
+  ['GET', '/auth/v2/fc/messages?account_id=1001&channel=Nobody%20Here&after=0'],
+  ['GET', '/auth/v2/fc/messages?account_id=1001&channel=lynx%20titan&after=0'],
+  ['GET', '/auth/v2/fc/messages?account_id=1001&channel=tester&after=0'],
+  ['POST', '/auth/v2/fc/send', { account_id: 1001, channel: 'Lynx Titan', text: 'hi' }],
+  ['POST', '/auth/v2/fc/send', { account_id: 1001, channel: 'Nobody Here', text: 'hi' }],
+  ['POST', '/auth/v2/fc/leave', { account_id: 7, channel: 'Zezima' }],
+  ['POST', '/auth/v2/fc/leave', { account_id: 1001, channel: 'Zezima' }],
+  ['GET', '/auth/v2/fc/messages?account_id=1001&channel=Tarn%20Wick&after=0'],
 ];
 
 describe.skipIf(!existsSync(binary))('mock mode and the development server', () => {
@@ -161,6 +177,7 @@ describe.skipIf(!existsSync(binary))('mock mode and the development server', () 
     expect(byMock.filter((f) => !files.includes(f))).toEqual([]);
   });
 
+  // About a hundred calls to a real process: a busy machine needs the room.
   test('each call gets the same status and answer from both', async () => {
     for (const [method, path, body] of CALLS) {
       const text = body === undefined ? null : typeof body === 'string' ? body : JSON.stringify(body);
@@ -175,7 +192,7 @@ describe.skipIf(!existsSync(binary))('mock mode and the development server', () 
       if (path === '/launcher/config') delete fromServer[1].discord_origin;
       expect([fromMock.status, JSON.parse(fromMock.body)], method + ' ' + path).toEqual(fromServer);
     }
-  });
+  }, 30_000);
 
   test('checkouts and chat lines: the same answers but for their fresh ids and times', async () => {
     const both = async (method: string, mockPath: string, serverPath: string, body?: unknown) => {
