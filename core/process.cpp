@@ -34,21 +34,33 @@ Result<pid_t> spawn_process(const SpawnSpec& spec) {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     if (spec.stdoutFd >= 0) posix_spawn_file_actions_adddup2(&fa, spec.stdoutFd, 1);
     if (spec.stderrFd >= 0) posix_spawn_file_actions_adddup2(&fa, spec.stderrFd, 2);
-    // Runs after the dup2 above, so the originals go too. Descriptors without close-on-exec
-    // (libcurl's sockets among them) would otherwise pass to the child.
+    // Descriptors without close-on-exec (libcurl's sockets among them) would otherwise pass to
+    // the child.
+#if defined(__APPLE__)
+    // Every descriptor that no file action names is closed in the child.
+    for (int fd : {1, 2})
+        if ((fd == 1 ? spec.stdoutFd : spec.stderrFd) < 0) posix_spawn_file_actions_addinherit_np(&fa, fd);
+#else
+    // Runs after the dup2 above, so the originals go too.
     posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+#endif
     if (!spec.workDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, spec.workDir.c_str());
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
+    short flags = 0;
+#if defined(__APPLE__)
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#endif
     if (spec.resetSignals) {
         sigset_t none, all;
         sigemptyset(&none);
         sigfillset(&all);
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &all);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        flags |= POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     }
+    posix_spawnattr_setflags(&attr, flags);
 
     pid_t pid = 0;
     char** env = spec.env ? envp.data() : environ;

@@ -3,7 +3,7 @@
 // std::getline loop, the least any reader of a line format must do.
 // Goal: ours well under 100 ms; the ratio shows what the format's rules cost beyond that.
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,10 +15,17 @@
 
 namespace {
 
+// CPU time of this thread: the figure a busy machine (other builds, other tests) disturbs least.
+double cpu_millis() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 double millis_of(const auto& work) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = cpu_millis();
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return cpu_millis() - t0;
 }
 
 double median(std::vector<double> v) {
@@ -59,7 +66,7 @@ int main() {
         }
     }
     double a = median(ours), b = median(peer);
-    std::printf("props      %.1f MB of mostly blank lines: ours %.1f ms   getline loop %.1f ms   ratio us/peer %.2f\n",
+    std::printf("props      %.1f MB of mostly blank lines, CPU time: ours %.1f ms   getline loop %.1f ms   ratio us/peer %.2f\n",
                 mb, a, b, a / b);
     std::printf("props      goal: ours under %.0f ms%s\n", kGoalMs, a < kGoalMs ? "" : "  ABOVE GOAL");
     return a < kGoalMs ? 0 : 1;
