@@ -49,6 +49,9 @@ TEST_F(Report, ShowsWhatSupportNeedsAndNoSecret) {
            "GET /auth/refresh Authorization: Bearer tok-BEARER-2f2f\n"
            "answer: {\"token\": \"tok-JSON-4b4b\", \"account_id\": 42}\n"
            "session restored from tok-SESSION-7f3a9c\n";
+    // Lines far longer than anyone reads: cut, and a value cut short is still hidden.
+    log += "dump: {\"token\": \"tok-LONG-" + std::string(100000, 'q') + "\"}\n";
+    log += std::string(30000, 'z') + " session restored from tok-SESSION-7f3a9c\n";
     write(home() / "client.log", log);
     env["TARNWICK_JAVA"] = "/opt/java/bin/java";
 
@@ -58,16 +61,17 @@ TEST_F(Report, ShowsWhatSupportNeedsAndNoSecret) {
     const std::string homeText = home().string();
 
     for (const char* marker : {"-SESSION-", "-TRUST-", "-URL-", "-QUERY-", "-FEED-", "-LAUNCH-", "-BRIDGE-", "-BEARER-",
-                               "-JSON-", "pinecove"})
+                               "-JSON-", "-LONG-", "pinecove"})
         EXPECT_EQ(report.find(marker), std::string::npos) << marker << " leaked:\n" << report;
 
     for (const char* wanted : {"Tarn-Wick launcher 2.0.34", "https://api.example/v1?[query left out]",
                                "https://feed.example/latest.json?[query left out]", "/etc/tw/trust.jks",
                                "/opt/java/bin/java", homeText.c_str(), "1.4.2", "21.0.5", "5 bytes",
-                               "(last 200 of 256 lines)", "  line 57\n", "  line 250\n",
-                               "-Dtarnwick.displayname=Ada", "HL_CHARACTER_ID=42", "\"account_id\": 42"})
+                               "(last 200 of 258 lines)", "  line 59\n", "  line 250\n",
+                               "-Dtarnwick.displayname=Ada", "HL_CHARACTER_ID=42", "\"account_id\": 42",
+                               " more characters)"})
         EXPECT_NE(report.find(wanted), std::string::npos) << wanted << " missing:\n" << report;
-    EXPECT_EQ(report.find("  line 56\n"), std::string::npos) << "more than the last 200 lines";
+    EXPECT_EQ(report.find("  line 58\n"), std::string::npos) << "more than the last 200 lines";
     EXPECT_TRUE(std::regex_search(report, std::regex(R"(WebKitGTK\s+2\.\d+\.\d+)"))) << report;
 }
 
