@@ -56,7 +56,7 @@ async function show() {
     await page.boot();
     render(
       <FrameContext.Provider value={page.frame}>
-        <FriendsScreen screen={{ screen: 'friends' } as never} />
+        <FriendsScreen />
       </FrameContext.Provider>,
       root,
     );
