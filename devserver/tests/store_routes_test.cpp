@@ -13,7 +13,8 @@ protected:
         token = register_account("Tester");  // the first account: character id 1001
     }
     json product(int64_t id) {
-        for (const auto& p : get("/launcher/v2/store").js()["products"])
+        json store = get("/launcher/v2/store").js();
+        for (const auto& p : store["products"])
             if (p["id"] == id) return p;
         return nullptr;
     }
