@@ -63,13 +63,19 @@ test('the store draws item icons from the core and the page, and the core gets t
   await session.executeScript('location.hash = "#/store/category/supplies"');
 
   // The core found the render folder: the card shows its first frame through the local-file address.
-  const arrows = await until('the rune arrows icon', () => cardPicture('Rune arrows'));
+  // Until it has loaded the icon is laid out at 36x32; then at a whole multiple of its own size.
+  const arrows = await until('the rune arrows icon at a whole multiple of its size', async () => {
+    const p = await cardPicture('Rune arrows');
+    return p && p.shown % p.width === 0 ? p : null;
+  });
   assert.match(decodeURIComponent(arrows.src), /items\/892\/icon\/00\.png$/);
-  assert.equal(arrows.shown % arrows.width, 0, 'drawn at a whole multiple of its size');
 
   // No render of the mask anywhere: the page draws its icon from the item's model.
   await session.executeScript('location.hash = "#/store"');
-  const mask = await until('the mask icon', () => cardPicture('Frost dragon mask'));
+  const mask = await until('the mask icon', async () => {
+    const p = await cardPicture('Frost dragon mask');
+    return p && p.shown % p.width === 0 ? p : null;
+  });
   assert.match(mask.src, /^blob:/);
   assert.deepEqual([mask.width, mask.shown], [72, 144], 'twice the 36x32 icon, drawn at twice that');
 

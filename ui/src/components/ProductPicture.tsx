@@ -31,8 +31,9 @@ const ICON_GUESS = { width: 36, height: 32 };
 /** An icon drawn pixel-exact at the largest whole multiple of its size that fits the box. */
 export function PixelIcon(props: { src: string; width: number; height: number; alt?: string; onError?: () => void }) {
   const { src, width, height, alt = '', onError } = props;
-  const [natural, setNatural] = useState(ICON_GUESS);
-  useEffect(() => setNatural(ICON_GUESS), [src]);
+  // Kept with the address it belongs to: a cached picture can load before any effect runs.
+  const [loaded, setLoaded] = useState<{ src: string; width: number; height: number } | null>(null);
+  const natural = loaded && loaded.src === src ? loaded : ICON_GUESS;
   const k = pixelScale(natural, { width, height });
   return (
     <img
@@ -44,7 +45,7 @@ export function PixelIcon(props: { src: string; width: number; height: number; a
       onError={onError}
       onLoad={(e) => {
         const img = e.currentTarget as HTMLImageElement;
-        if (img.naturalWidth > 0) setNatural({ width: img.naturalWidth, height: img.naturalHeight });
+        if (img.naturalWidth > 0) setLoaded({ src, width: img.naturalWidth, height: img.naturalHeight });
       }}
     />
   );
