@@ -48,9 +48,8 @@ export function StoreScreen({ screen }: { screen: Screen }) {
   const s = usePageState();
   const [search, setSearch] = useState('');
   const route = screen.screen === 'store' ? screen : { category: null, item: null };
-  useEffect(() => {
-    if (!s.store) void frame.use(StoreActions).loadStore();
-  }, [frame]);
+  // Entering the store loads it afresh (stock and prices move); what was loaded shows meanwhile.
+  useEffect(() => void frame.use(StoreActions).loadStore(), [frame]);
   const store = s.store;
   const isOlder = store?.source === 'v1';
   const chosen = s.profiles.find((c) => c.login_username === s.profile) ?? null;
