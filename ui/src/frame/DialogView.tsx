@@ -1,6 +1,7 @@
 // The one dialog: a modal over a dimmed backdrop; the backdrop cancels, Enter in the input confirms.
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useFrame, usePageState } from './context';
+import { useModalKeys } from './modal';
 
 export function DialogView() {
   const frame = useFrame();
@@ -10,6 +11,9 @@ export function DialogView() {
   const [picked, setPicked] = useState<string | null>(null);
   const input = useRef<HTMLInputElement>(null);
   const confirmBtn = useRef<HTMLButtonElement>(null);
+  const box = useRef<HTMLDivElement>(null);
+  // Escape counts as cancel, as a press on the backdrop does.
+  useModalKeys(box, d !== null, () => frame.cancelDialog());
   useLayoutEffect(() => {
     setText(d?.input?.value ?? '');
     setPicked(d?.pick?.value ?? null);
@@ -21,7 +25,7 @@ export function DialogView() {
   const body = d.pick?.body && picked !== null ? d.pick.body(picked) : d.body;
   return (
     <div class="backdrop" onMouseDown={(e) => e.target === e.currentTarget && frame.cancelDialog()}>
-      <div class="dialog frame-box" role="dialog" aria-modal="true" aria-labelledby="dialog-title">
+      <div ref={box} class="dialog frame-box" role="dialog" aria-modal="true" aria-labelledby="dialog-title">
         <h2 id="dialog-title" class="dialog-title">
           {d.title}
         </h2>

@@ -2,7 +2,7 @@
 // toasts, the world-status poll, the navigation table, sign-out and the session end. Features
 // build on it: each gets its actions from `use`, and plugs into the frame through the few hooks
 // below (what sign-out and a session end reset, what the header loads, the header's launcher
-// button), which src/features/index.ts fills in.
+// button), which src/features/index.tsx fills in.
 import type { PageHost } from '../host/pageHost';
 import { ServerApi } from '../api/serverApi';
 import { computerLabel } from '../util/device';
@@ -27,7 +27,7 @@ export function cachedUi(): UiConfig {
   return { nav: BUILTIN_NAV, strings: { ...BUILTIN_STRINGS } };
 }
 
-/** How features plug into the frame (filled in by src/features/index.ts). */
+/** How features plug into the frame (filled in by src/features/index.tsx). */
 export interface FrameHooks {
   /** The fields sign-out resets, beyond the session, the dialog and the route. */
   signedOut: Partial<PageState>;
@@ -43,7 +43,7 @@ export interface FrameHooks {
 
 export interface FrameOptions {
   host: PageHost;
-  /** The features' start values (src/features/index.ts). */
+  /** The features' start values (src/features/index.tsx). */
   start: FeatureFields;
   timers?: Timers;
   hash?: string;

@@ -1,4 +1,4 @@
-// What a feature brings to the page, listed in src/features/index.ts.
+// What a feature brings to the page, listed in src/features/index.tsx.
 import type { ComponentType } from 'preact';
 import type { Screen } from '../util/routes';
 import type { PageState } from '../state/store';

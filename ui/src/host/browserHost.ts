@@ -16,6 +16,7 @@ const K_AFTER = 'tarnwick.after';
 const K_MODE = 'tarnwick.signinMode';
 
 const NOT_ANSWERING = 'The server is not answering.';
+const CANCELLED = 'Sign-in was cancelled.';
 
 export function launcherOnly(action: string): Error {
   return new Error(action + ' needs the Tarn-Wick launcher app.');
@@ -119,14 +120,19 @@ export function browserHost(defaults: BrowserDefaults, loc: Location = window.lo
     if (returning) return returning;
     const code = query.get('code');
     const state = query.get('state');
+    const refused = query.get('error');
     const stored = tabStorage.get(K_PKCE);
-    if (!code || !state || !stored) return (returning = Promise.resolve());
+    if ((!code && !refused) || !state || !stored) return (returning = Promise.resolve());
     returning = (async () => {
       tabStorage.remove(K_PKCE);
       const clean = new URL(loc.href);
-      clean.searchParams.delete('code');
-      clean.searchParams.delete('state');
+      for (const key of ['code', 'state', 'error', 'error_description']) clean.searchParams.delete(key);
       history.replaceState(null, '', clean.toString());
+      // Discord sends the player back with an error when they refuse (or Discord cannot go on).
+      if (refused) {
+        tabStorage.remove(K_AFTER);
+        throw new Error(CANCELLED);
+      }
       let pkce: { state: string; verifier: string; redirect_uri: string };
       try {
         pkce = JSON.parse(stored);

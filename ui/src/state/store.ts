@@ -8,7 +8,7 @@
 //     interface PageState { myField: MyRecord | null }
 //   }
 //
-// and hands their start values to the feature list (src/features/index.ts), which fails to
+// and hands their start values to the feature list (src/features/index.tsx), which fails to
 // compile while a declared field has no start value.
 import type { AppInfo, SessionInfo, Settings } from '../host/commands';
 import { DEFAULT_SETTINGS } from '../host/pageHost';

@@ -143,14 +143,21 @@ test('Discord sign-in without server set-up says so', async () => {
   await tab.close();
 });
 
-test('a return from Discord with a foreign state is refused and said so', async () => {
+test.each([
+  ['with a foreign state is refused', '?code=stolen&state=theirs', 'State mismatch on the Discord redirect.'],
+  ['after a cancelled authorisation says so', '?error=access_denied&error_description=The+user+denied&state=mine', 'Sign-in was cancelled.'],
+])('a return from Discord %s, cleans the address and forgets the attempt', async (_, query, said) => {
   const tab = await newTab(suite.browser);
   const seen = await standInServer(tab, { ...common });
   await tab.goto(suite.server.url + '/');
   await tab.evaluate(() => sessionStorage.setItem('tarnwick.pkce', JSON.stringify({ state: 'mine', verifier: 'v', redirect_uri: 'r' })));
-  await tab.goto(suite.server.url + '/?code=stolen&state=theirs');
-  await tab.getByText('State mismatch on the Discord redirect.').waitFor();
+  await tab.goto(suite.server.url + '/' + query);
+  await tab.locator('.signin-panel .error', { hasText: said }).waitFor();
   expect(seen.some((s) => s.path === '/auth/discord/exchange')).toBe(false);
-  expect(await tab.evaluate(() => [location.search, localStorage.getItem('tarnwick.session')])).toEqual(['', null]);
+  expect(await tab.evaluate(() => [location.search, localStorage.getItem('tarnwick.session'), sessionStorage.getItem('tarnwick.pkce')])).toEqual([
+    '',
+    null,
+    null,
+  ]);
   await tab.close();
 });

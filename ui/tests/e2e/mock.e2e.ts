@@ -164,6 +164,7 @@ describe('sign-in screen', () => {
   test('register shows the recovery codes, copies them, then signs in and asks to secure the account', async () => {
     const tab = await open('?mock&signedout', [7002]);
     await button(tab, 'Create an account').click();
+    expect(await tab.locator('.signin-panel h1').textContent()).toBe('Create a Tarn-Wick account');
     await field(tab, 'Username (3 to 12 letters, numbers, spaces)').fill('New Wren');
     await field(tab, 'Password (at least 8 characters)').fill('seven77');
     await field(tab, 'Password again').fill('seven77');

@@ -1,21 +1,17 @@
 // The personal shop, loaded once when a header is shown; sign-out forgets that it was.
 import type { Frame } from '../../frame/controller';
+import { loadOnce } from '../../util/once';
 
 export class MyShopActions {
-  private loaded = false;
+  private shop = loadOnce(() => this.frame.api.myShop().then((myShop) => this.frame.merge({ myShop })));
 
   constructor(private frame: Frame) {}
 
   loadShop(): void {
-    if (this.loaded) return;
-    this.loaded = true;
-    this.frame.api.myShop().then(
-      (myShop) => this.frame.merge({ myShop }),
-      () => (this.loaded = false),
-    );
+    this.shop.run();
   }
 
   forget(): void {
-    this.loaded = false;
+    this.shop.reset();
   }
 }

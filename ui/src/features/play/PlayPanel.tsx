@@ -2,6 +2,7 @@
 // visuals chooser that comes before Play.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useFrame, usePageState } from '../../frame/context';
+import { useModalKeys } from '../../frame/modal';
 import { ProgressBar } from '../../components/ProgressBar';
 import { assetUrl } from '../../util/assets';
 import { PlayActions } from './actions';
@@ -74,14 +75,12 @@ export function VisualsChooser({ onClose, onPlay }: { onClose: () => void; onPla
   // Latest choice for the key handler, which is registered once.
   const choice = useRef({ look, hd });
   choice.current = { look, hd };
+  useModalKeys(box, true, onClose);
 
   useEffect(() => {
     box.current?.querySelector<HTMLElement>('[aria-checked="true"]')?.focus();
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.preventDefault();
-        onClose();
-      } else if (e.key === 'Enter') {
+      if (e.key === 'Enter') {
         const t = e.target as HTMLElement | null;
         if (t?.closest('button, input')) return;
         e.preventDefault();

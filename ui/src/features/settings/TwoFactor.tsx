@@ -87,24 +87,18 @@ export function TwoFactorPanel() {
       setCodes(backupCodes);
       await reload();
     });
-  const turnOff = () =>
+  /** Turn off and Remember: the rule checks the typed code, then the call, the toast, a reload. */
+  const withCode = (rule: typeof sixDigitCode, call: (c: string) => Promise<void>, done: string) =>
     act(async () => {
-      const c = checked(turnOffCode(code));
+      const c = checked(rule(code));
       if (c === null) return;
-      await twoFactor.turnOff(c);
+      await call(c);
       setCode('');
-      frame.showToast('Two-factor authentication is off.');
+      frame.showToast(done);
       await reload();
     });
-  const rememberThis = () =>
-    act(async () => {
-      const c = checked(sixDigitCode(code));
-      if (c === null) return;
-      await twoFactor.remember(c);
-      setCode('');
-      frame.showToast('This computer is remembered for 30 days.');
-      await reload();
-    });
+  const turnOff = () => withCode(turnOffCode, (c) => twoFactor.turnOff(c), 'Two-factor authentication is off.');
+  const rememberThis = () => withCode(sixDigitCode, (c) => twoFactor.remember(c), 'This computer is remembered for 30 days.');
   const forget = () =>
     act(async () => {
       frame.showToast(forgottenText(await twoFactor.forget()));

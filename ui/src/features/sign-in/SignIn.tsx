@@ -224,7 +224,7 @@ export function SignIn() {
   } else if (mode === 'register') {
     content = (
       <>
-        <h1>Create an Tarn-Wick account</h1>
+        <h1>Create a Tarn-Wick account</h1>
         <Field key="username" label="Username (3 to 12 letters, numbers, spaces)" name="username" value={username} onValue={field('username')} maxLength={12} autoFocus />
         <Field key="password" label="Password (at least 8 characters)" name="password" type="password" value={password} onValue={field('password')} maxLength={128} />
         <Field key="password2" label="Password again" name="password2" type="password" value={password2} onValue={field('password2')} maxLength={128} onEnter={register} />

@@ -1,17 +1,13 @@
 // The bonds offer, loaded once when a header is shown (a failed load is tried again next time).
 import type { Frame } from '../../frame/controller';
+import { loadOnce } from '../../util/once';
 
 export class TokensActions {
-  private bondsLoaded = false;
+  private bonds = loadOnce(() => this.frame.api.bonds().then((bonds) => this.frame.merge({ bonds })));
 
   constructor(private frame: Frame) {}
 
   loadBonds(): void {
-    if (this.bondsLoaded) return;
-    this.bondsLoaded = true;
-    this.frame.api.bonds().then(
-      (bonds) => this.frame.merge({ bonds }),
-      () => (this.bondsLoaded = false),
-    );
+    this.bonds.run();
   }
 }
