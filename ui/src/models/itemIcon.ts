@@ -140,13 +140,19 @@ function iconVertices(model: DecodedModel): Int32Array {
  * Per face and corner: the corner colour (16-bit HSL for untextured faces, the light 2 to 126
  * for textured ones). Returns three entries per face.
  */
-function lightFaces(model: DecodedModel, verts: Int32Array, textured: (f: number) => boolean): Int32Array {
+/** A textured face's corner keeps its light (2 to 126); an untextured one its colour with the lightness lit. */
+function cornerColour(textured: boolean, colour: number, light: number): number {
+  return textured ? clamp(light, 2, 126) : (colour & 0xff80) + clamp(((colour & 127) * light) >> 7, 2, 126);
+}
+
+function lightFaces(model: DecodedModel, verts: Int32Array, textured: Uint8Array): Int32Array {
   const { faceCount, indices, flags, colours, lighting } = model;
   const faceN = new Int32Array(faceCount * 3);
   const sum = new Int32Array(model.vertexCount * 3);
   const cnt = new Int32Array(model.vertexCount);
   for (let f = 0; f < faceCount; f++) {
-    const a = indices[f * 3] * 3, b = indices[f * 3 + 1] * 3, c = indices[f * 3 + 2] * 3;
+    const ia = indices[f * 3], ib = indices[f * 3 + 1], ic = indices[f * 3 + 2];
+    const a = ia * 3, b = ib * 3, c = ic * 3;
     const ux = verts[b] - verts[a], uy = verts[b + 1] - verts[a + 1], uz = verts[b + 2] - verts[a + 2];
     const vx = verts[c] - verts[a], vy = verts[c + 1] - verts[a + 1], vz = verts[c + 2] - verts[a + 2];
     let nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
@@ -163,12 +169,9 @@ function lightFaces(model: DecodedModel, verts: Int32Array, textured: (f: number
     faceN[f * 3 + 1] = ny;
     faceN[f * 3 + 2] = nz;
     if ((flags[f] & 1) === 0) {
-      for (const i of [a, b, c]) {
-        sum[i] += nx;
-        sum[i + 1] += ny;
-        sum[i + 2] += nz;
-        cnt[i / 3]++;
-      }
+      sum[a] += nx; sum[a + 1] += ny; sum[a + 2] += nz; cnt[ia]++;
+      sum[b] += nx; sum[b + 1] += ny; sum[b + 2] += nz; cnt[ib]++;
+      sum[c] += nx; sum[c + 1] += ny; sum[c + 2] += nz; cnt[ic]++;
     }
   }
   const { ambient, contrast, x: lx, y: ly, z: lz } = lighting;
@@ -176,18 +179,17 @@ function lightFaces(model: DecodedModel, verts: Int32Array, textured: (f: number
   const flatDiv = L + (L >> 1) || 1;
   const out = new Int32Array(faceCount * 3);
   for (let f = 0; f < faceCount; f++) {
-    const tex = textured(f);
+    const tex = textured[f] === 1;
     const col = colours[f];
-    const corner = (light: number) => (tex ? clamp(light, 2, 126) : (col & 0xff80) + clamp(((col & 127) * light) >> 7, 2, 126));
     if (flags[f] & 1) {
       const light = ambient + Math.trunc((lx * faceN[f * 3] + ly * faceN[f * 3 + 1] + lz * faceN[f * 3 + 2]) / flatDiv);
-      out[f * 3] = out[f * 3 + 1] = out[f * 3 + 2] = corner(light);
+      out[f * 3] = out[f * 3 + 1] = out[f * 3 + 2] = cornerColour(tex, col, light);
     } else {
       for (let k = 0; k < 3; k++) {
         const v = indices[f * 3 + k];
         const div = L * cnt[v] || 1;
         const light = ambient + Math.trunc((lx * sum[v * 3] + ly * sum[v * 3 + 1] + lz * sum[v * 3 + 2]) / div);
-        out[f * 3 + k] = corner(light);
+        out[f * 3 + k] = cornerColour(tex, col, light);
       }
     }
   }
@@ -224,13 +226,14 @@ export class ItemIconRenderer {
     const px = this.drawFaces(model, textures);
     this.finish(px);
     const data = new Uint8ClampedArray(ICON_WIDTH * ICON_HEIGHT * 4);
+    const bytes = new Uint8Array(data.buffer);
     for (let i = 0; i < px.length; i++) {
       const c = px[i];
       if (c === 0) continue;
-      data[i * 4] = c >> 16;
-      data[i * 4 + 1] = (c >> 8) & 255;
-      data[i * 4 + 2] = c & 255;
-      data[i * 4 + 3] = 255;
+      bytes[i * 4] = c >> 16;
+      bytes[i * 4 + 1] = (c >> 8) & 255;
+      bytes[i * 4 + 2] = c & 255;
+      bytes[i * 4 + 3] = 255;
     }
     return { width: ICON_WIDTH, height: ICON_HEIGHT, data };
   }
@@ -239,11 +242,13 @@ export class ItemIconRenderer {
   drawFaces(model: DecodedModel, textures: readonly IconTexture[]): Int32Array {
     const icon = model.icon!;
     const verts = iconVertices(model);
-    const texOf = (f: number) => {
+    // 1 where the face's texture could be read: such faces are drawn from the texture.
+    const textured = new Uint8Array(model.faceCount);
+    for (let f = 0; f < model.faceCount; f++) {
       const t = model.faceTextures[f];
-      return t >= 0 && textures[t] ? textures[t]! : null;
-    };
-    const corners = lightFaces(model, verts, (f) => texOf(f) !== null);
+      if (t >= 0 && textures[t]) textured[f] = 1;
+    }
+    const corners = lightFaces(model, verts, textured);
 
     // Projection with the fixed-point tables.
     const n = model.vertexCount;
@@ -297,51 +302,60 @@ export class ItemIconRenderer {
     // Culling and depth buckets.
     const offset = Math.trunc(Math.sqrt(side * side + up * up) + 0.99);
     const bucketCount = Math.max(1, offset + Math.trunc(Math.sqrt(side * side + down * down) + 0.99));
-    const buckets: number[][] = Array.from({ length: bucketCount }, () => []);
+    // Buckets as linked lists in face order: filled from the last face, each put at its bucket's head.
+    const head = new Int32Array(bucketCount).fill(-1);
+    const next = new Int32Array(model.faceCount);
     const faceBucket = new Int32Array(model.faceCount);
     const { indices } = model;
-    for (let f = 0; f < model.faceCount; f++) {
+    for (let f = model.faceCount - 1; f >= 0; f--) {
       const a = indices[f * 3], b = indices[f * 3 + 1], c = indices[f * 3 + 2];
       if (clipped[a] || clipped[b] || clipped[c]) continue;
       if ((sx[b] - sx[a]) * (sy[c] - sy[a]) - (sy[b] - sy[a]) * (sx[c] - sx[a]) >= 0) continue;
       const bucket = clamp(Math.trunc((rel[a] + rel[b] + rel[c]) / 3) + offset, 0, bucketCount - 1);
       faceBucket[f] = bucket;
-      buckets[bucket].push(f);
+      next[f] = head[bucket];
+      head[bucket] = f;
     }
 
     const px = new Int32Array(ICON_WIDTH * ICON_HEIGHT);
-    const draw = (f: number) => this.fillFace(model, f, corners, texOf(f), sx, sy, sz, px);
+    const draw = (f: number) => this.fillFace(model, f, corners, textured[f] ? textures[model.faceTextures[f]]! : null, sx, sy, sz, px);
 
     if (!model.priorities) {
-      for (let b = bucketCount - 1; b >= 0; b--) for (const f of buckets[b]) draw(f);
+      for (let b = bucketCount - 1; b >= 0; b--) for (let f = head[b]; f >= 0; f = next[f]) draw(f);
       return px;
     }
-    const lists: number[][] = Array.from({ length: 12 }, () => []);
-    const sums = new Array<number>(10).fill(0);
+    // Per priority, its faces in drawing order (far to near), in one array of 12 runs.
+    const count = new Int32Array(12);
+    const sums = new Float64Array(12);
     for (let b = bucketCount - 1; b >= 0; b--) {
-      for (const f of buckets[b]) {
+      for (let f = head[b]; f >= 0; f = next[f]) {
         const p = Math.min(model.priorities[f], 11);
-        lists[p].push(f);
+        count[p]++;
         if (p < 10) sums[p] += b;
       }
     }
+    const start = new Int32Array(13);
+    for (let p = 0; p < 12; p++) start[p + 1] = start[p] + count[p];
+    const order = new Int32Array(start[12]);
+    const fillAt = start.slice(0, 12);
+    for (let b = bucketCount - 1; b >= 0; b--) for (let f = head[b]; f >= 0; f = next[f]) order[fillAt[Math.min(model.priorities[f], 11)]++] = f;
     const avg = (p: number, q: number) => {
-      const k = lists[p].length + lists[q].length;
+      const k = count[p] + count[q];
       return k === 0 ? 0 : Math.trunc((sums[p] + sums[q]) / k);
     };
     const a = avg(1, 2), b = avg(3, 4), c = avg(6, 8);
-    const queue = lists[10].concat(lists[11]);
-    let q = 0;
+    // The faces of priority 10 and then 11 form one queue: they are adjacent in `order`.
+    let q = start[10];
     const drawQueueAbove = (limit: number) => {
-      while (q < queue.length && faceBucket[queue[q]] > limit) draw(queue[q++]);
+      while (q < start[12] && faceBucket[order[q]] > limit) draw(order[q++]);
     };
     for (let p = 0; p < 10; p++) {
       if (p === 0) drawQueueAbove(a);
       else if (p === 3) drawQueueAbove(b);
       else if (p === 5) drawQueueAbove(c);
-      for (const f of lists[p]) draw(f);
+      for (let i = start[p]; i < start[p + 1]; i++) draw(order[i]);
     }
-    while (q < queue.length) draw(queue[q++]);
+    while (q < start[12]) draw(order[q++]);
     return px;
   }
 
@@ -370,14 +384,14 @@ export class ItemIconRenderer {
     const uv = model.uvs;
     const top = Math.max(0, Math.min(y0, y1, y2));
     const bottom = Math.min(ICON_HEIGHT, Math.max(y0, y1, y2));
-    const ex = [x0, x1, x2, x0], ey = [y0, y1, y2, y0];
     for (let r = top; r < bottom; r++) {
       let left = Infinity, right = -Infinity;
       for (let e = 0; e < 3; e++) {
-        const ya = ey[e], yb = ey[e + 1];
+        const xa = e === 0 ? x0 : e === 1 ? x1 : x2, ya = e === 0 ? y0 : e === 1 ? y1 : y2;
+        const xb = e === 0 ? x1 : e === 1 ? x2 : x0, yb = e === 0 ? y1 : e === 1 ? y2 : y0;
         if (ya === yb) continue;
-        if (r < Math.min(ya, yb) || r >= Math.max(ya, yb)) continue;
-        const x = ex[e] + ((ex[e + 1] - ex[e]) * (r - ya)) / (yb - ya);
+        if (ya < yb ? r < ya || r >= yb : r < yb || r >= ya) continue;
+        const x = xa + ((xb - xa) * (r - ya)) / (yb - ya);
         if (x < left) left = x;
         if (x > right) right = x;
       }
@@ -490,9 +504,14 @@ export function scalePicture(p: Picture, n: number): Picture {
   const data = new Uint8ClampedArray(w * h * 4);
   const src = new Uint32Array(p.data.buffer, p.data.byteOffset, p.width * p.height);
   const dst = new Uint32Array(data.buffer);
-  for (let y = 0; y < h; y++) {
-    const row = Math.floor(y / n) * p.width;
-    for (let x = 0; x < w; x++) dst[y * w + x] = src[row + Math.floor(x / n)];
+  let o = 0;
+  for (let y = 0; y < p.height; y++) {
+    for (let k = 0; k < n; k++) {
+      for (let x = y * p.width, end = x + p.width; x < end; x++) {
+        const v = src[x];
+        for (let j = 0; j < n; j++) dst[o++] = v;
+      }
+    }
   }
   return { width: w, height: h, data };
 }

@@ -6,6 +6,7 @@ import { decodeModel, type DecodedModel } from './description';
 import { CORNER_FLOATS, camera, lightFor, prepareModel, rotationMatrix, textureOffset, type PreparedModel } from './geometry';
 import { FRAGMENT_SHADER, VERTEX_SHADER } from './shaders';
 import type { Picture } from './itemIcon';
+import { pictureToPng } from './pageIcons';
 
 export interface ModelViewerOptions {
   /** Turn on its own (default true; never while the system asks for reduced motion). */
@@ -33,6 +34,8 @@ export interface ModelViewerOptions {
   onContextLost?: () => void;
   /** Overrides the system's reduced-motion setting (tests, previews). */
   reducedMotion?: boolean;
+  /** Milliseconds for texture animation (default: performance.now); tests freeze it. */
+  clock?: () => number;
 }
 
 const DEFAULTS = {
@@ -94,7 +97,8 @@ export class ModelViewer {
   private lost = false;
   private disposed = false;
   private readonly cleanups: (() => void)[] = [];
-  private readonly startSeconds = performance.now() / 1000;
+  private readonly clock: () => number;
+  private readonly startMs: number;
 
   /** Fails with "WebGL is not available" when the canvas gives no 3D context, and with "shader: …" or "program: …" when the shaders do not build. */
   constructor(
@@ -121,6 +125,8 @@ export class ModelViewer {
       gl.texParameteri(gl.TEXTURE_2D, k, v);
     gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
 
+    this.clock = this.opts.clock ?? (() => performance.now());
+    this.startMs = this.clock();
     this.yaw = this.opts.yaw * DEG;
     this.pitch = clamp(this.opts.pitch * DEG, -PITCH_LIMIT, PITCH_LIMIT);
     this.zoom = clamp(this.opts.zoom, 0.5, 4);
@@ -174,12 +180,7 @@ export class ModelViewer {
 
   /** A PNG picture of the model at that size and yaw (degrees), with the current pitch and zoom. */
   async snapshot(width: number, height: number, yawDegrees: number): Promise<Blob> {
-    const p = this.snapshotPixels(width, height, yawDegrees);
-    const c = document.createElement('canvas');
-    c.width = p.width;
-    c.height = p.height;
-    c.getContext('2d')!.putImageData(new ImageData(p.data, p.width, p.height), 0, 0);
-    return new Promise((ok, fail) => c.toBlob((b) => (b ? ok(b) : fail(new Error('The picture could not be made.'))), 'image/png'));
+    return pictureToPng(this.snapshotPixels(width, height, yawDegrees));
   }
 
   /** The snapshot's pixels (straight alpha, top row first). */
@@ -303,7 +304,7 @@ export class ModelViewer {
     gl.uniform1f(this.loc.uAmbient, light.ambient);
     gl.uniform1f(this.loc.uBrightness, this.opts.brightness);
     gl.uniform2f(this.loc.uAtlasCells, ATLAS_COLUMNS, this.atlasRows);
-    const seconds = performance.now() / 1000 - this.startSeconds;
+    const seconds = (this.clock() - this.startMs) / 1000;
     const tex = new Float32Array(64);
     this.textures.forEach((t, i) => {
       const [u, v] = textureOffset(t.direction, t.speed, seconds);
