@@ -22,7 +22,8 @@ const char* kSampleFiles[] = {
     "status", "news", "featured", "home", "ui", "pages", "store", "token-packs", "bonds",
     "hiscores-meta", "hiscores-board", "hiscores-groups", "hiscores-player", "hiscores-activity", "hiscores-group",
     "models", "trading-post-offers", "trading-post-recent", "profiles", "wallet", "creator-code", "vote",
-    "fc-characters", "fc-messages", "fc-rules", "my-shop", "my-shop-reroll", "coupons", "older-store", "checkout", "config"};
+    "fc-characters", "fc-messages", "fc-rules", "my-shop", "my-shop-reroll", "coupons", "older-store", "checkout", "config",
+    "renders"};
 
 std::string lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -32,29 +33,6 @@ std::string lower(std::string s) {
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-// "2027-06-30T20:00:00Z" in milliseconds; -1 when it does not read.
-int64_t iso_ms(const ojson& v) {
-    if (!v.is_string()) return -1;
-    std::tm tm{};
-    if (!strptime(v.get<std::string>().c_str(), "%Y-%m-%dT%H:%M:%S", &tm)) return -1;
-    return int64_t(timegm(&tm)) * 1000;
-}
-
-std::optional<int64_t> int_member(const json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end()) return std::nullopt;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_string()) {  // the older checkout sends ids as text
-        try {
-            size_t used = 0;
-            int64_t v = std::stoll(it->get<std::string>(), &used);
-            if (used == it->get<std::string>().size()) return v;
-        } catch (...) {
-        }
-    }
-    return std::nullopt;
 }
 
 std::string param(const Request& req, const char* key) { return req.has_param(key) ? req.get_param_value(key) : ""; }
@@ -88,6 +66,7 @@ void PageApi::reset() {
     std::lock_guard lock(mu_);
     wallets_.clear();
     checkouts_.clear();
+    sold_.clear();
 }
 
 void PageApi::set_status(ojson status) {
@@ -144,6 +123,7 @@ void PageApi::install(Routes& routes) {
     install_public(routes);
     install_account(routes);
     install_purchases(routes);
+    install_store(routes);
     install_pictures(routes);
 }
 
@@ -157,7 +137,7 @@ void PageApi::install_public(Routes& routes) {
     });
     for (auto [path, file] : {fixed("/launcher/news", "news"),
                               fixed("/launcher/featured", "featured"), fixed("/launcher/v2/home", "home"),
-                              fixed("/launcher/v2/ui", "ui"), fixed("/launcher/v2/store", "store"),
+                              fixed("/launcher/v2/ui", "ui"),
                               fixed("/launcher/v2/token-packs", "token-packs"), fixed("/launcher/v2/bonds", "bonds"),
                               fixed("/launcher/hiscores/meta", "hiscores-meta"),
                               fixed("/launcher/trading-post/recent", "trading-post-recent")}) {
@@ -251,37 +231,6 @@ Answer PageApi::start_checkout(const AccountView& a, int64_t tokens, const std::
 }
 
 void PageApi::install_purchases(Routes& routes) {
-    routes.post("/auth/v2/store/buy", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
-        auto body = json_body(req, res);
-        if (!body) return;
-        auto product_id = int_member(*body, "product_id");
-        auto account_id = int_member(*body, "account_id");
-        int64_t quantity = int_member(*body, "quantity").value_or(1);
-        const ojson* product = nullptr;
-        for (const auto& p : sample("store")["products"])
-            if (product_id && p["id"] == *product_id) product = &p;
-        if (!product) return reply_error(res, 404, "That product is not in the store.");
-        if (!account_id || !owns_character(a, *account_id)) return reply_error(res, 403, "Pick one of your own characters.");
-        int64_t max_q = std::max<int64_t>(1, product->value("max_quantity", int64_t(1)));
-        if (quantity < 1 || quantity > max_q) return reply_error(res, 400, "Order 1 to " + std::to_string(max_q) + " of this.");
-        int64_t price = product->contains("price_now_tokens") ? (*product)["price_now_tokens"].get<int64_t>()
-                                                               : product->value("price_tokens", int64_t(0));
-        std::lock_guard lock(mu_);
-        Wallet& w = wallet(a);
-        ojson refused = balance(w);
-        auto stock = product->find("stock_left");
-        int64_t ends = iso_ms(product->value("available_until", ojson()));
-        if (stock != product->end() && stock->is_number() && *stock == 0) refused["error"] = "Sold out.";
-        else if (ends >= 0 && ends <= opts_.now_ms()) refused["error"] = "This offer has ended.";
-        else if (!spend(w, price * quantity))
-            refused["error"] = "You need " + std::to_string(price * quantity) + " tokens for this and have " + std::to_string(w.tokens) + ".";
-        if (refused.contains("error")) return reply_json(res, refused, 409);
-        std::string label = quantity > 1 ? std::to_string(quantity) + " x " + product->value("title", "") : product->value("title", "");
-        ojson answer = balance(w);
-        answer["message"] = label + " is on its way to " + character_name(a, *account_id) + ".";
-        reply_json(res, answer);
-    }));
-
     routes.get("/auth/v2/my-shop", signed_in(accounts_, [this](const Request&, Response& res, const AccountView& a) {
         std::lock_guard lock(mu_);
         const ojson& s = sample("my-shop");
@@ -389,11 +338,6 @@ void PageApi::install_purchases(Routes& routes) {
         if (!account_id || !owns_character(a, *account_id)) return reply_error(res, 403, "Pick one of your own characters.");
         reply_answer(res, start_checkout(a, 0, std::to_string(q) + (q == 1 ? " bond" : " bonds")));
     }));
-    routes.get("/auth/store", signed_in(accounts_, [this](const Request&, Response& res, const AccountView& a) {
-        ojson store = sample("older-store");
-        store["admin"] = a.admin;
-        reply_json(res, store);
-    }));
     routes.post("/auth/store/buy", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
         auto body = json_body(req, res);
         if (!body) return;
@@ -442,10 +386,6 @@ void PageApi::install_pictures(Routes& routes) {
     routes.get(R"(/launcher/v2/ui/media/([A-Za-z0-9_-]{1,64}))", [](const Request& req, Response& res) {
         res.set_header("Cache-Control", "max-age=3600");
         res.set_content(placeholder_png("media " + std::string(req.matches[1]), 320, 180), "image/png");
-    });
-    routes.get(R"(/launcher/v2/render/([0-9]{1,9})/([a-z]{1,16})\.json)", [](const Request& req, Response& res) {
-        std::string prefix = "/launcher/v2/render/" + std::string(req.matches[1]) + "/" + std::string(req.matches[2]) + "/frame/";
-        reply_json(res, {{"frames", 8}, {"frame_url", prefix}, {"info", {{"delays", {5, 5, 5, 5, 5, 5, 5, 5}}}}});
     });
     routes.get(R"(/launcher/v2/render/([0-9]{1,9})/([a-z]{1,16})\.png)", [](const Request& req, Response& res) {
         res.set_content(placeholder_png("render " + std::string(req.matches[1]), 96, 96), "image/png");

@@ -63,6 +63,9 @@ private:
     void install_public(Routes& routes);
     void install_account(Routes& routes);
     void install_purchases(Routes& routes);
+    void install_store(Routes& routes);  // store_routes.cpp
+    ojson store_now() const;             // the catalogue with the stock left; mu_ held
+    ojson render_description(const std::string& id, const std::string& kind) const;
     void install_pictures(Routes& routes);
     Answer start_checkout(const AccountView& a, int64_t tokens, const std::string& label,
                           std::optional<int64_t> priceCents = std::nullopt);
@@ -76,6 +79,7 @@ private:
     std::mutex mu_;
     std::map<int64_t, Wallet> wallets_;
     std::map<std::string, Checkout> checkouts_;
+    std::map<std::string, int64_t> sold_;  // product id (as JSON text) -> units sold
     ojson status_override_;
 };
 

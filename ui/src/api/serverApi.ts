@@ -291,7 +291,7 @@ export class ServerApi {
     await this.post('/auth/v2/fc/leave', { account_id: accountId, channel }).catch(() => undefined);
   }
 
-  buyWithTokens(productId: string, accountId: number, quantity: number) {
+  buyWithTokens(productId: string | number, accountId: number, quantity: number) {
     return this.post('/auth/v2/store/buy', { product_id: productId, account_id: accountId, quantity });
   }
 

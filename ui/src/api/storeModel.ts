@@ -31,10 +31,26 @@ export interface Product {
   legacy: boolean;
 }
 
+export interface DonatorRank {
+  name: string;
+  min_cents: number;
+  /** The minimum as money text, e.g. "€10.00". */
+  min: string;
+  /** Six hexadecimal digits, or anything else (drawn yellow). */
+  colour: string | null;
+  sprite_id: number | string | null;
+}
+
+export interface DonatorBenefit {
+  text: string;
+  /** One per rank: true, false or a text. */
+  values: (boolean | string)[];
+}
+
 export interface StoreRecord {
   source: 'v2' | 'v1';
-  donatorRanks: any[];
-  donatorBenefits: any[] | null;
+  donatorRanks: DonatorRank[];
+  donatorBenefits: DonatorBenefit[] | null;
   categories: { id: string; name: string }[];
   products: Product[];
   payments: boolean;
@@ -83,7 +99,7 @@ function currentProduct(p: any): Product {
     maxQuantity: Math.max(1, num(p.max_quantity) ?? 1),
     minRank: null,
     imageUrl: str(p.image_url) ?? str(renders.item),
-    mediaUrl: (p.image_kind === undefined || p.image_kind === null || p.image_kind === 'media') && media.length ? String(media[0]) : null,
+    mediaUrl: p.image_kind === undefined || p.image_kind === null || p.image_kind === 'media' ? str(media[0]) : null,
     iconUrl: str(p.icon_url) ?? str(renders.icon),
     renders: { item: str(renders.item), worn: str(renders.worn), use: str(renders.use) },
     objId: num(tryOn?.obj) ?? num(grantItem?.obj),
@@ -126,12 +142,30 @@ function olderProduct(i: any): Product {
   };
 }
 
+function rankOf(r: any): DonatorRank {
+  const sprite = r.sprite_id;
+  return {
+    name: str(r.name) ?? '',
+    min_cents: num(r.min_cents) ?? 0,
+    min: str(r.min) ?? '',
+    colour: str(r.colour),
+    sprite_id: typeof sprite === 'number' || (typeof sprite === 'string' && sprite !== '') ? sprite : null,
+  };
+}
+
 export function convertStore(a: Record<string, any>, source: 'v2' | 'v1'): StoreRecord {
   if (source === 'v2') {
     return {
       source,
-      donatorRanks: [...list(a.donator_ranks)].sort((x, y) => (x.min_cents ?? 0) - (y.min_cents ?? 0)),
-      donatorBenefits: Array.isArray(a.donator_benefits) ? a.donator_benefits : null,
+      donatorRanks: list(a.donator_ranks)
+        .filter((r) => r && typeof r === 'object')
+        .map(rankOf)
+        .sort((x, y) => x.min_cents - y.min_cents),
+      donatorBenefits: Array.isArray(a.donator_benefits)
+        ? a.donator_benefits
+            .filter((b) => b && typeof b === 'object')
+            .map((b) => ({ text: str(b.text) ?? '', values: list(b.values).map((v) => (typeof v === 'boolean' ? v : String(v ?? ''))) }))
+        : null,
       categories: list(a.categories).map((c) => ({ id: String(c.id), name: str(c.name) ?? String(c.id) })),
       products: list(a.products).map(currentProduct),
       payments: true,

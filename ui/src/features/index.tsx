@@ -26,6 +26,7 @@ import { PlayPanel } from './play/PlayPanel';
 import { playStart } from './play/state';
 import { SettingsScreen } from './settings/Settings';
 import { signInStart } from './sign-in/state';
+import { StoreScreen } from './store/StoreScreen';
 import { storeStart } from './store/state';
 import { TokensActions } from './tokens/actions';
 import { tokensStart } from './tokens/state';
@@ -70,6 +71,7 @@ export const FEATURES: Feature[] = [
   {
     // store
     signedOut: { store: null },
+    screens: { store: StoreScreen },
   },
   {
     // tokens and bonds

@@ -33,6 +33,7 @@ import myShop from '@sampledata/my-shop.json';
 import myShopReroll from '@sampledata/my-shop-reroll.json';
 import coupons from '@sampledata/coupons.json';
 import olderStore from '@sampledata/older-store.json';
+import renders from '@sampledata/renders.json';
 import checkout from '@sampledata/checkout.json';
 import twofa from '@sampledata/twofa.json';
 import signInSample from '@sampledata/sign-in.json';
@@ -58,7 +59,6 @@ export const FIXED_ANSWERS: Record<string, unknown> = {
   'GET /launcher/featured': featured,
   'GET /launcher/v2/home': home,
   'GET /launcher/v2/ui': ui,
-  'GET /launcher/v2/store': store,
   'GET /launcher/v2/token-packs': tokenPacks,
   'GET /launcher/v2/bonds': bonds,
   'GET /launcher/hiscores/meta': hiscoresMeta,
@@ -126,6 +126,8 @@ export class SampleBackend implements SampleServer {
   private checkouts = new Map<string, Checkout>();
   /** The friends chat, shared by every account as on the server. */
   private chat = new SampleChat({ characters: () => this.characters() });
+  /** Units sold per product id: the stock is the store's, shared by every account. */
+  private sold = new Map<number, number>();
   /** Two-factor of the signed-in sample account, starting as twofa.json's status says. */
   private twoFactor = {
     enabled: twofa.status.enabled,
@@ -262,7 +264,16 @@ export class SampleBackend implements SampleServer {
       const kind = (models as Json)[model[1]];
       return [200, clone(kind[model[2]] ?? kind.default)];
     }
+    const render = /^GET \/launcher\/v2\/render\/([0-9]{1,9})\/([a-z]{1,16})\.json$/.exec(key);
+    if (render) {
+      const r = (renders as Json)[render[1]] ?? renders.default;
+      const frames = Math.max(1, r.frames ?? 1);
+      const frame_url = '/launcher/v2/render/' + render[1] + '/' + render[2] + '/frame/';
+      return [200, { frames, frame_url, info: { delays: new Array(frames).fill(r.delay ?? 5) } }];
+    }
     switch (key) {
+      case 'GET /launcher/v2/store':
+        return [200, this.storeNow()];
       case 'GET /launcher/hiscores/board':
         return hiscoresBoardAnswer(query);
       case 'GET /launcher/hiscores/groups':
@@ -328,11 +339,18 @@ export class SampleBackend implements SampleServer {
     return true;
   }
 
+  /** The catalogue with the stock that purchases left. */
+  private storeNow(): Json {
+    const now = clone(store) as Json;
+    for (const p of now.products) if (Number.isInteger(p.stock_left) && this.sold.has(p.id)) p.stock_left = Math.max(0, p.stock_left - this.sold.get(p.id)!);
+    return now;
+  }
+
   private buyProduct(body: Json): Answer {
     const productId = intMember(body, 'product_id');
     const accountId = intMember(body, 'account_id');
     const quantity = intMember(body, 'quantity') ?? 1;
-    const product = (store.products as Json[]).find((p) => productId !== null && p.id === productId);
+    const product = (this.storeNow().products as Json[]).find((p) => productId !== null && p.id === productId);
     if (!product) return refuse(404, 'That product is not in the store.');
     if (!this.ownsCharacter(accountId)) return refuse(403, 'Pick one of your own characters.');
     const max = Math.max(1, product.max_quantity ?? 1);
@@ -340,11 +358,14 @@ export class SampleBackend implements SampleServer {
     const price: number = 'price_now_tokens' in product ? product.price_now_tokens : (product.price_tokens ?? 0);
     const w = this.wallet();
     const ends = typeof product.available_until === 'string' ? Date.parse(product.available_until) : NaN;
+    const counted = Number.isInteger(product.stock_left);
     let error: string | null = null;
-    if (product.stock_left === 0) error = 'Sold out.';
+    if (counted && product.stock_left === 0) error = 'Sold out.';
+    else if (counted && product.stock_left < quantity) error = 'Only ' + product.stock_left + ' left.';
     else if (!Number.isNaN(ends) && ends <= Date.now()) error = 'This offer has ended.';
     else if (!this.spend(w, price * quantity)) error = 'You need ' + price * quantity + ' tokens for this and have ' + w.tokens + '.';
     if (error) return [409, { ...this.balance(), error }];
+    if (counted) this.sold.set(product.id, (this.sold.get(product.id) ?? 0) + quantity);
     const label = quantity > 1 ? quantity + ' x ' + (product.title ?? '') : (product.title ?? '');
     return [200, { ...this.balance(), message: label + ' is on its way to ' + this.characterName(accountId!) + '.' }];
   }

@@ -131,6 +131,11 @@ const CALLS: [string, string, unknown?][] = [
   ['POST', '/auth/v2/store/buy', { product_id: 999, account_id: 1001 }],
   ['POST', '/auth/v2/store/buy', { product_id: 101, account_id: '101001' }],
   ['POST', '/auth/v2/store/buy', { product_id: 101, account_id: 1001 }],
+  ['POST', '/auth/v2/store/buy', { product_id: 106, account_id: 1001 }],
+  ['POST', '/auth/v2/store/buy', { product_id: 106, account_id: 1001 }],
+  ['GET', '/launcher/v2/store'],
+  ['GET', '/launcher/v2/render/7001/item.json'],
+  ['GET', '/launcher/v2/render/4151/worn.json'],
   ['GET', '/auth/v2/wallet'],
   ['POST', '/auth/v2/coupons/check', { code: ' winter25 ', pack_id: 3 }],
   ['POST', '/auth/v2/coupons/check', { code: 'bonus200', pack_id: 3 }],
@@ -192,7 +197,7 @@ describe.skipIf(!existsSync(binary))('mock mode and the development server', () 
       if (path === '/launcher/config') delete fromServer[1].discord_origin;
       expect([fromMock.status, JSON.parse(fromMock.body)], method + ' ' + path).toEqual(fromServer);
     }
-  }, 30_000);
+  }, 30_000); // about a hundred real requests on a machine that may be busy
 
   test('checkouts and chat lines: the same answers but for their fresh ids and times', async () => {
     const both = async (method: string, mockPath: string, serverPath: string, body?: unknown) => {

@@ -1,7 +1,15 @@
-// Loading the store catalogue, and asking the core for the renders of its products.
-import { endsSession } from '../../api/serverApi';
+// Loading the store catalogue (and telling the core which item renders it wants), and buying.
+import { ApiError, endsSession } from '../../api/serverApi';
+import type { Product } from '../../api/storeModel';
 import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
+import { startMoneyCheckout } from './checkout';
+import { buyLabel, buyWithTokensText, notEnoughText, olderCheckoutDialog } from './model';
+
+const NO_CHARACTER = 'Create or link a character first: purchases are delivered to a character.';
+
+/** The id as the server gave it: a number stays a number on the way back. */
+const wireId = (id: string): string | number => (/^\d{1,15}$/.test(id) ? Number(id) : id);
 
 export class StoreActions {
   constructor(private frame: Frame) {}
@@ -18,6 +26,74 @@ export class StoreActions {
     } catch (e) {
       if (endsSession(e)) f.endSession();
       f.merge({ storeError: errorText(e) });
+    }
+  }
+
+  /** Buys a product: the older store's through the money checkout, the others with tokens. */
+  buy(p: Product, quantity: number | null): void {
+    const f = this.frame;
+    const s = f.state;
+    const chosen = s.profiles.find((c) => c.login_username === s.profile) ?? null;
+    if (!chosen) {
+      f.openDialog({ title: 'Store', body: NO_CHARACTER });
+      return;
+    }
+    if (p.legacy) {
+      const d = olderCheckoutDialog(p, chosen.display_name, s.store?.payments ?? false);
+      f.openDialog({
+        ...d,
+        onConfirm: () => void startMoneyCheckout(f, { productId: p.id, accountId: chosen.account_id, label: p.title }),
+      });
+      return;
+    }
+    const q = quantity !== null && quantity >= 1 ? quantity : 1;
+    const total = (p.priceTokens ?? 0) * q;
+    const label = buyLabel(p.title, q);
+    if (s.tokens !== null && s.tokens < total) {
+      f.openDialog({
+        title: 'Not enough tokens',
+        body: notEnoughText(label, total, s.tokens),
+        confirm: 'Buy tokens',
+        onConfirm: () => f.navigate('/store/tokens'),
+      });
+      return;
+    }
+    const name = (login: string) => s.profiles.find((c) => c.login_username === login)?.display_name ?? login;
+    f.openDialog({
+      title: 'Buy with tokens',
+      body: buyWithTokensText(label, total, chosen.display_name, q),
+      pick: {
+        label: 'For which character?',
+        options: s.profiles.map((c) => ({ value: c.login_username, label: c.display_name })),
+        value: chosen.login_username,
+        body: (login) => buyWithTokensText(label, total, name(login), q),
+      },
+      confirm: 'Buy',
+      onConfirm: (_text, picked) => {
+        const to = s.profiles.find((c) => c.login_username === picked) ?? chosen;
+        void this.buyWithTokens(p, to.account_id, q);
+      },
+    });
+  }
+
+  async buyWithTokens(p: Product, accountId: number, quantity: number): Promise<void> {
+    const f = this.frame;
+    try {
+      const a = await f.api.buyWithTokens(wireId(p.id), accountId, quantity);
+      const message = typeof a.message === 'string' ? a.message : '';
+      f.merge({
+        tokens: typeof a.tokens === 'number' ? a.tokens : f.state.tokens,
+        paidTokens: typeof a.paid_tokens === 'number' ? a.paid_tokens : f.state.paidTokens,
+        purchase: { text: '✓ ' + message, tone: 'ok' },
+      });
+      f.showToast(message);
+      void this.loadStore();
+    } catch (e) {
+      const conflict = e instanceof ApiError && e.status === 409;
+      if (conflict && typeof e.body.tokens === 'number')
+        f.merge({ tokens: e.body.tokens, paidTokens: typeof e.body.paid_tokens === 'number' ? e.body.paid_tokens : f.state.paidTokens });
+      f.openDialog({ title: 'Store', body: "That didn't work: " + errorText(e) });
+      if (conflict) void this.loadStore();
     }
   }
 }
