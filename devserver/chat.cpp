@@ -19,14 +19,6 @@ std::optional<int64_t> whole(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<int64_t> int_member(const json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end()) return std::nullopt;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_string()) return whole(it->get<std::string>());
-    return std::nullopt;
-}
-
 void refuse(Response& res, int status, const std::string& text, const char* code) {
     reply_json(res, {{"error", text}, {"code", code}}, status);
 }

@@ -8,6 +8,9 @@ import { frameDelay, pixelScale, ProductPictures, type PictureProduct, type Prod
 
 /** The page's picture chooser: one per frame (`frame.use(PagePictures)`), so answers are shared. */
 export class PagePictures extends ProductPictures {
+  /** The page's own item icons, shared with screens that show items outside the store. */
+  readonly icons: ItemIcons;
+
   constructor(frame: Frame) {
     const model = (id: number) => frame.api.model('item', id);
     const icons = new ItemIcons(model);
@@ -22,6 +25,7 @@ export class PagePictures extends ProductPictures {
       get: (path) => frame.host.http('GET', path, null),
       serverUrl: (path) => frame.serverUrl(path),
     });
+    this.icons = icons;
   }
 }
 

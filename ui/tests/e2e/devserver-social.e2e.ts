@@ -28,6 +28,9 @@ describe('hiscores', () => {
     const toggle = tab.getByRole('group', { name: 'Players or groups' });
     await tab.getByRole('table', { name: 'Players' }).waitFor();
     expect(await tab.locator('.hs-podium .hs-place').count()).toBe(3);
+    // The podium's characters are the server's models in 3D, each named for its place.
+    await expect.poll(() => tab.locator('.hs-podium canvas.hs-model:visible').count(), { timeout: 15_000 }).toBe(3);
+    expect(await tab.getByRole('img', { name: /, rank 1, in 3D$/ }).count()).toBe(1);
     await shot(tab, 'devserver-hiscores-overall');
     await tab.getByLabel('Game mode').selectOption({ label: 'Group ironman' });
     await toggle.waitFor();
@@ -82,6 +85,10 @@ describe('hiscores', () => {
     await button(tab, 'Activity log').click();
     await tab.getByRole('table', { name: 'Activity log' }).waitFor();
     expect(await cells(tab, 'Activity log', 2)).toHaveLength(3);
+    // Only the line with an item has an icon: the page's own, drawn from the item's model.
+    await tab.locator('.hs-icon img').waitFor();
+    expect(await tab.locator('.hs-icon').count()).toBe(1);
+    expect(await tab.locator('.hs-icon img').evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth > 0)).toBe(true);
     await shot(tab, 'devserver-hiscores-activity');
   });
 });
