@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, test } from 'node:test';
 import { startDevserver } from '../lib/devserver.mjs';
-import { click, signInWithAccount, waitForText } from '../lib/page.mjs';
+import { answerDialog, click, signInWithAccount, waitForText } from '../lib/page.mjs';
 import { saveWindowShot } from '../lib/shots.mjs';
 import { launcher, pageReady, startRig, until } from '../lib/window.mjs';
 
@@ -16,14 +16,7 @@ let server;
 let rig;
 let session;
 
-const dialogTitle = () => session.executeScript('return document.getElementById("dialog-title")?.textContent ?? null');
 const bannerText = () => session.executeScript('return document.querySelector(".purchase-banner .purchase-text")?.textContent ?? null');
-
-async function answerDialog(title, button) {
-  await until(`the dialog "${title}"`, async () => (await dialogTitle()) === title);
-  await click(session, button);
-  await until(`the dialog "${title}" to close`, async () => (await dialogTitle()) !== title);
-}
 
 before(async () => {
   server = await startDevserver();
@@ -42,12 +35,12 @@ after(async () => {
 
 test('Checkout hands the address to the system opener, and the banner follows the payment', async () => {
   await signInWithAccount(session, USER, PASSWORD);
-  await answerDialog('Secure your account', 'Later');
-  await answerDialog('Got a creator code?', 'Skip');
+  await answerDialog(session, 'Secure your account', 'Later');
+  await answerDialog(session, 'Got a creator code?', 'Skip');
   await session.executeScript('location.hash = "#/store/tokens"');
   await waitForText(session, 'Your order');
   await click(session, 'Checkout');
-  await answerDialog('Checkout', 'Continue');
+  await answerDialog(session, 'Checkout', 'Continue');
 
   const address = await until('the opener to get the checkout address', () => {
     const lines = fs.existsSync(rig.opened) ? fs.readFileSync(rig.opened, 'utf8').trim().split('\n') : [];
