@@ -2,7 +2,6 @@
 // {"error": text}, the shape the launcher and the page show to the player unchanged.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -26,7 +25,13 @@ inline std::string str_member(const nlohmann::json& obj, const char* key) {
     return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// A whole number member; its digits as text count too (the older checkout sends ids as text).
+inline bool bool_member(const nlohmann::json& obj, const char* key) {
+    auto it = obj.find(key);
+    return it != obj.end() && it->is_boolean() && it->get<bool>();
+}
+
+// A whole-number member: a JSON integer, or its digits as text (the older checkout sends ids as
+// text); nullopt when absent or anything else.
 inline std::optional<int64_t> int_member(const nlohmann::json& obj, const char* key) {
     auto it = obj.find(key);
     if (it == obj.end()) return std::nullopt;
@@ -40,11 +45,6 @@ inline std::optional<int64_t> int_member(const nlohmann::json& obj, const char* 
         }
     }
     return std::nullopt;
-}
-
-inline bool bool_member(const nlohmann::json& obj, const char* key) {
-    auto it = obj.find(key);
-    return it != obj.end() && it->is_boolean() && it->get<bool>();
 }
 
 }  // namespace devserver
