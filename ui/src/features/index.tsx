@@ -29,6 +29,8 @@ import { signInStart } from './sign-in/state';
 import { StoreScreen } from './store/StoreScreen';
 import { storeStart } from './store/state';
 import { TokensActions } from './tokens/actions';
+import { BondsScreen } from './tokens/BondsScreen';
+import { TokensScreen } from './tokens/TokensScreen';
 import { tokensStart } from './tokens/state';
 import { VoteScreen } from './vote/VoteScreen';
 import { voteStart } from './vote/state';
@@ -75,6 +77,7 @@ export const FEATURES: Feature[] = [
   },
   {
     // tokens and bonds
+    screens: { tokens: TokensScreen, bonds: BondsScreen },
     connect: (frame) => frame.hooks.onHeaderShown.push(() => frame.use(TokensActions).loadBonds()),
   },
   {
