@@ -211,3 +211,18 @@ test('buying a card for a character; a re-roll refused with the answer\'s price;
   await poor.getByRole('button', { name: 'Buy tokens' }).click();
   await expect.poll(() => tab.evaluate(() => location.hash)).toBe('#/store/tokens');
 });
+
+test('mock mode: the sample shop with a bundle, a bought card and an offer whose product left the store', async () => {
+  const tab = await newTab(suite.browser);
+  await tab.addInitScript(() => localStorage.setItem('tarnwick.creatorAsked.1001', '1'));
+  await tab.goto(suite.server.url + '/?mock#/store/my-shop');
+  await card(tab, 4).getByText('No longer in the store').waitFor();
+  expect(await card(tab, 1).getByText('Bought').count()).toBe(1);
+  await card(tab, 1).getByRole('button', { name: "Slayer's kit", exact: true }).click();
+  const view = tab.getByRole('dialog', { name: "Slayer's kit" });
+  expect(await view.textContent()).toContain('Shark (noted)');
+  expect(await view.textContent()).toContain('Frost dragon mask · cosmetic');
+  await shot(tab, 'my-shop-bundle');
+  await tab.keyboard.press('Escape');
+  await view.waitFor({ state: 'detached' });
+});

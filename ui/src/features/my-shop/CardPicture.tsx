@@ -1,6 +1,7 @@
 // A shop card's picture: its cosmetic or own picture as a cover, a bundle's icon stack (up to
 // three items), else the product's or the item's icon through the store's product picture.
 import type { ShopCard } from '../../api/shopModel';
+import { useState } from 'preact/hooks';
 import { ProductPictureView } from '../../components/ProductPicture';
 import { useFrame } from '../../frame/context';
 
@@ -9,8 +10,10 @@ const CARD_ICON = { width: 110, height: 96 };
 /** A card's picture: its cosmetic or own picture as a cover, a bundle's icon stack, else the product's or item's icon. */
 export function CardPicture({ card, onBundle, box = CARD_ICON }: { card: ShopCard; onBundle?: () => void; box?: { width: number; height: number } }) {
   const frame = useFrame();
+  const [broken, setBroken] = useState<string | null>(null);
   const cover = card.cosmetic?.iconUrl ?? card.pictureUrl;
-  if (cover) return <img class="card-cover" src={frame.serverUrl(cover)} alt={card.title} />;
+  if (cover && broken === cover) return <span class="picture-title">{card.title}</span>;
+  if (cover) return <img class="card-cover" src={frame.serverUrl(cover)} alt={card.title} onError={() => setBroken(cover)} />;
   if (card.items.length > 0) {
     const stack = (
       <span class="icon-stack">
