@@ -35,21 +35,6 @@ std::string trim(const std::string& s) {
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
-std::optional<int64_t> int_member(const json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end()) return std::nullopt;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_string()) {  // the older checkout sends ids as text
-        try {
-            size_t used = 0;
-            int64_t v = std::stoll(it->get<std::string>(), &used);
-            if (used == it->get<std::string>().size()) return v;
-        } catch (...) {
-        }
-    }
-    return std::nullopt;
-}
-
 std::string param(const Request& req, const char* key) { return req.has_param(key) ? req.get_param_value(key) : ""; }
 
 // A query number as the page sends it: leading digits, 0 when there are none, never below 0,
