@@ -21,6 +21,7 @@ import { homeStart } from './home/state';
 import { LauncherActions } from './launcher/actions';
 import { launcherStart } from './launcher/state';
 import { MyShopActions } from './my-shop/actions';
+import { MyShopScreen } from './my-shop/MyShopScreen';
 import { myShopStart } from './my-shop/state';
 import { PlayPanel } from './play/PlayPanel';
 import { playStart } from './play/state';
@@ -82,7 +83,8 @@ export const FEATURES: Feature[] = [
   },
   {
     // my shop
-    signedOut: { myShop: null },
+    signedOut: { myShop: null, myShopLoaded: false, myShopReroll: null, myShopStage: null, myShopBusy: [], myShopTurning: [] },
+    screens: { myShop: MyShopScreen },
     connect: (frame) => {
       frame.hooks.onHeaderShown.push(() => frame.use(MyShopActions).loadShop());
       frame.hooks.onSignOut.push(() => frame.use(MyShopActions).forget());

@@ -1,17 +1,213 @@
-// The personal shop, loaded once when a header is shown; sign-out forgets that it was.
+// The personal shop: loading it (once when a header is shown, afresh on its screen), the reveal
+// show or the reveal in place, buying a card and the re-roll. Sign-out forgets what was loaded.
+import { ApiError } from '../../api/serverApi';
+import { convertCard, type ShopCard } from '../../api/shopModel';
 import type { Frame } from '../../frame/controller';
+import { errorText, formatNumber } from '../../util/format';
 import { loadOnce } from '../../util/once';
+import { AccountActions } from '../account/actions';
+import { cardBuyText, cardNotEnough, faceDown, REVEAL_ALL_GAP_MS, rerollAskText, rerollNotEnough, TURN_MS } from './model';
+import { RevealShow } from './show';
+
+const NO_CHARACTER = 'Create or link a character first: purchases are delivered to a character.';
+const REROLLED = 'Your shop was re-rolled: fresh cards to reveal!';
+const didNotWork = (e: unknown) => "That didn't work: " + errorText(e);
+
+export function reducedMotion(): boolean {
+  return typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
+}
 
 export class MyShopActions {
-  private shop = loadOnce(() => this.frame.api.myShop().then((myShop) => this.frame.merge({ myShop })));
+  private shop = loadOnce(() => this.loadShopNow());
+  readonly show: RevealShow;
 
-  constructor(private frame: Frame) {}
+  constructor(private frame: Frame) {
+    this.show = new RevealShow({
+      timers: frame.timers,
+      now: () => Date.now(),
+      reveal: (slot) => this.askReveal(slot),
+      put: (card) => this.put(card),
+      fail: (e) => this.failed(e),
+      changed: (myShopStage) => frame.merge({ myShopStage }),
+    });
+  }
 
-  loadShop(): void {
+  /** Loads the shop once (only while signed in); `force` loads it again. */
+  loadShop(force = false): Promise<void> | void {
+    if (!this.frame.state.session.signedIn) return;
+    if (force) return this.loadShopNow().catch((e) => console.error('shop load failed', e));
     this.shop.run();
+  }
+
+  private async loadShopNow(): Promise<void> {
+    try {
+      const myShop = await this.frame.api.myShop();
+      this.frame.merge({ myShop, myShopLoaded: true });
+    } catch (e) {
+      this.frame.merge({ myShopLoaded: true });
+      throw e;
+    }
+  }
+
+  async loadReroll(): Promise<void> {
+    this.frame.merge({ myShopReroll: await this.frame.api.rerollOffer() });
+  }
+
+  /** Entering the screen, and the end time passing while it is shown: both loaded afresh. */
+  async enter(): Promise<void> {
+    await this.loadShop(true);
+    await this.loadReroll();
   }
 
   forget(): void {
     this.shop.reset();
+  }
+
+  private async askReveal(slot: number): Promise<ShopCard> {
+    const a = await this.frame.api.revealCard(slot);
+    if (!a.card || typeof a.card !== 'object') throw new Error('The server did not return the card.');
+    return convertCard(a.card);
+  }
+
+  private put(card: ShopCard): void {
+    const shop = this.frame.state.myShop;
+    if (!shop) return;
+    this.frame.merge({ myShop: { ...shop, cards: shop.cards.map((c) => (c.slot === card.slot ? card : c)) } });
+  }
+
+  private failed(e: unknown): void {
+    this.frame.openDialog({ title: 'My Shop', body: didNotWork(e) });
+    void this.loadShop(true);
+  }
+
+  // ---- revealing ----
+
+  reveal(slot: number): void {
+    if (reducedMotion()) void this.revealInPlace(slot);
+    else this.show.add([slot]);
+  }
+
+  revealAll(): void {
+    const slots = faceDown(this.frame.state.myShop?.cards ?? []).map((c) => c.slot);
+    if (!reducedMotion()) return this.show.add(slots);
+    slots.forEach((slot, i) => {
+      if (i === 0) void this.revealInPlace(slot);
+      else this.frame.timers.setTimeout(() => void this.revealInPlace(slot), i * REVEAL_ALL_GAP_MS);
+    });
+  }
+
+  /** Reduced motion: the card turns where it lies. */
+  async revealInPlace(slot: number): Promise<void> {
+    const f = this.frame;
+    if (f.state.myShopBusy.includes(slot)) return;
+    f.merge({ myShopBusy: [...f.state.myShopBusy, slot] });
+    try {
+      const card = await this.askReveal(slot);
+      this.put(card);
+      f.merge({ myShopTurning: [...f.state.myShopTurning, slot] });
+      f.timers.setTimeout(() => f.merge({ myShopTurning: f.state.myShopTurning.filter((s) => s !== slot) }), TURN_MS);
+    } catch (e) {
+      this.failed(e);
+    } finally {
+      f.merge({ myShopBusy: f.state.myShopBusy.filter((s) => s !== slot) });
+    }
+  }
+
+  // ---- buying ----
+
+  buy(card: ShopCard): void {
+    const f = this.frame;
+    const s = f.state;
+    const chosen = s.profiles.find((c) => c.login_username === s.profile) ?? null;
+    if (!chosen) return f.openDialog({ title: 'My Shop', body: NO_CHARACTER });
+    if (s.tokens !== null && s.tokens < card.priceTokens) {
+      return f.openDialog({ title: 'Not enough tokens', body: cardNotEnough(card, s.tokens), confirm: 'Buy tokens', onConfirm: () => f.navigate('/store/tokens') });
+    }
+    const name = (login: string) => s.profiles.find((c) => c.login_username === login)?.display_name ?? login;
+    f.openDialog({
+      title: 'Buy with tokens',
+      body: cardBuyText(card, chosen.display_name),
+      pick: {
+        label: 'For which character?',
+        options: s.profiles.map((c) => ({ value: c.login_username, label: c.display_name })),
+        value: chosen.login_username,
+        body: (login) => cardBuyText(card, name(login)),
+      },
+      confirm: 'Buy',
+      onConfirm: (_text, picked) => {
+        const to = s.profiles.find((c) => c.login_username === picked) ?? chosen;
+        void this.buyCard(card.slot, to.account_id);
+      },
+    });
+  }
+
+  async buyCard(slot: number, accountId: number): Promise<void> {
+    const f = this.frame;
+    try {
+      const a = await f.api.buyCard(slot, accountId);
+      if (a.card && typeof a.card === 'object') this.put(convertCard(a.card));
+      const message = typeof a.message === 'string' ? a.message : '';
+      f.merge({
+        tokens: typeof a.tokens === 'number' ? a.tokens : f.state.tokens,
+        paidTokens: typeof a.paid_tokens === 'number' ? a.paid_tokens : f.state.paidTokens,
+        purchase: { text: '✓ ' + message, tone: 'ok' },
+      });
+      f.showToast(message);
+    } catch (e) {
+      if (e instanceof ApiError && e.status === 409 && typeof e.body.tokens === 'number') f.merge({ tokens: e.body.tokens });
+      else void f.use(AccountActions).loadWallet();
+      f.openDialog({ title: 'My Shop', body: didNotWork(e) });
+      void this.loadShop(true);
+    }
+  }
+
+  // ---- the re-roll ----
+
+  reroll(): void {
+    const f = this.frame;
+    const s = f.state;
+    const offer = s.myShopReroll;
+    if (!offer || !offer.enabled || offer.used || s.myShopRerolling || this.show.onScreen) return;
+    const price = offer.priceTokens;
+    if (s.tokens !== null && s.tokens < price) {
+      return f.openDialog({ title: 'Not enough tokens', body: rerollNotEnough(price, s.tokens), confirm: 'Buy tokens', onConfirm: () => f.navigate('/store/tokens') });
+    }
+    const anyBought = s.myShop?.cards.some((c) => c.bought) ?? false;
+    f.openDialog({
+      title: 'Re-roll your shop?',
+      body: rerollAskText(price, anyBought, s.myShop?.endsAt ?? null, Date.now()),
+      confirm: 'Re-roll for ' + formatNumber(price) + ' tokens',
+      onConfirm: () => void this.rerollNow(),
+    });
+  }
+
+  async rerollNow(): Promise<void> {
+    const f = this.frame;
+    const offer = f.state.myShopReroll;
+    if (!offer || f.state.myShopRerolling) return;
+    f.merge({ myShopRerolling: true });
+    try {
+      const a = await f.api.reroll();
+      f.merge({
+        tokens: typeof a.tokens === 'number' ? a.tokens : f.state.tokens,
+        paidTokens: typeof a.paid_tokens === 'number' ? a.paid_tokens : f.state.paidTokens,
+        myShopReroll: { ...offer, used: true },
+        myShopRerolling: false,
+      });
+      await this.loadShop(true);
+      f.showToast(REROLLED);
+    } catch (e) {
+      f.merge({ myShopRerolling: false });
+      if (e instanceof ApiError && e.status === 409 && typeof e.body.tokens === 'number') {
+        f.merge({ tokens: e.body.tokens });
+        const price = typeof e.body.price_tokens === 'number' ? e.body.price_tokens : offer.priceTokens;
+        f.openDialog({ title: 'Not enough tokens', body: rerollNotEnough(price, e.body.tokens), confirm: 'Buy tokens', onConfirm: () => f.navigate('/store/tokens') });
+      } else {
+        void f.use(AccountActions).loadWallet();
+        f.openDialog({ title: 'My Shop', body: didNotWork(e) });
+      }
+      await this.loadShop(true);
+      await this.loadReroll().catch(() => undefined);
+    }
   }
 }
