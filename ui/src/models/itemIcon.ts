@@ -457,18 +457,17 @@ export class ItemIconRenderer {
 
 /** Every empty pixel with a drawn neighbour (left, up, right, down) takes `colour`. */
 function ring(px: Int32Array, colour: number): void {
-  const before = px.slice();
-  for (let y = 0; y < ICON_HEIGHT; y++) {
-    for (let x = 0; x < ICON_WIDTH; x++) {
-      const i = y * ICON_WIDTH + x;
-      if (before[i] !== 0) continue;
-      if (
-        (x > 0 && before[i - 1] !== 0) ||
-        (y > 0 && before[i - ICON_WIDTH] !== 0) ||
-        (x < ICON_WIDTH - 1 && before[i + 1] !== 0) ||
-        (y < ICON_HEIGHT - 1 && before[i + ICON_WIDTH] !== 0)
-      )
-        px[i] = colour;
+  const drawn = new Uint8Array(px.length);
+  for (let i = 0; i < px.length; i++) drawn[i] = px[i] !== 0 ? 1 : 0;
+  for (let y = 0, i = 0; y < ICON_HEIGHT; y++) {
+    for (let x = 0; x < ICON_WIDTH; x++, i++) {
+      if (drawn[i]) continue;
+      const near =
+        (x > 0 ? drawn[i - 1] : 0) |
+        (y > 0 ? drawn[i - ICON_WIDTH] : 0) |
+        (x < ICON_WIDTH - 1 ? drawn[i + 1] : 0) |
+        (y < ICON_HEIGHT - 1 ? drawn[i + ICON_WIDTH] : 0);
+      if (near) px[i] = colour;
     }
   }
 }
@@ -504,14 +503,15 @@ export function scalePicture(p: Picture, n: number): Picture {
   const data = new Uint8ClampedArray(w * h * 4);
   const src = new Uint32Array(p.data.buffer, p.data.byteOffset, p.width * p.height);
   const dst = new Uint32Array(data.buffer);
-  let o = 0;
+  // One row of the output is made from the source row, then copied for the other n - 1.
   for (let y = 0; y < p.height; y++) {
-    for (let k = 0; k < n; k++) {
-      for (let x = y * p.width, end = x + p.width; x < end; x++) {
-        const v = src[x];
-        for (let j = 0; j < n; j++) dst[o++] = v;
-      }
+    const from = y * p.width;
+    const out = y * n * w;
+    for (let x = 0, o = out; x < p.width; x++) {
+      const v = src[from + x];
+      for (let j = 0; j < n; j++) dst[o++] = v;
     }
+    for (let k = 1; k < n; k++) dst.copyWithin(out + k * w, out, out + w);
   }
   return { width: w, height: h, data };
 }
