@@ -1,6 +1,6 @@
 #include "account/api.h"
 
-#include "account/charset.h"
+#include "core/charset.h"
 #include "account/session.h"
 #include "core/app.h"
 

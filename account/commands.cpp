@@ -24,7 +24,7 @@ Result<Json> api_request(App& app, const Json& args) {
 }  // namespace
 
 void sign_out(App& app) {
-    app.discordCancel = true;
+    discord_cancel(app) = true;
     SessionStore store(app);
     if (store.token()) {
         auto ignored = ApiClient(app).api_call("POST", "/auth/logout", std::string("{}"));
@@ -34,28 +34,26 @@ void sign_out(App& app) {
 }
 
 Status install_account_commands(CommandRouter& r) {
-    for (auto& [name, handler] : std::vector<std::pair<std::string, Handler>>{
-             {"api_request", api_request},
-             {"session_get", [](App& app, const Json&) -> Result<Json> { return SessionStore(app).view(); }},
-             {"session_last_profile",
-              [](App& app, const Json& args) -> Result<Json> {
-                  SessionStore(app).set_last_profile(args["name"].get<std::string>());
-                  return Json(nullptr);
-              }},
-             {"sign_out",
-              [](App& app, const Json&) -> Result<Json> {
-                  sign_out(app);
-                  return Json(nullptr);
-              }},
-             {"account_auth",
-              [](App& app, const Json& args) -> Result<Json> {
-                  return account_auth(app, args["path"].get<std::string>(), args["body"]);
-              }},
-             {"discord_sign_in", [](App& app, const Json&) -> Result<Json> { return discord_sign_in(app); }},
-         }) {
-        if (auto s = r.handle(name, handler); !s) return s;
-    }
-    return {};
+    using A = ArgType;
+    return add_commands(r, {
+        {"api_request", {{"method", A::String}, {"path", A::String}, {"body", A::StringOrNull}}, Runs::Task, api_request},
+        {"session_get", {}, Runs::Dispatcher, [](App& app, const Json&) -> Result<Json> { return SessionStore(app).view(); }},
+        {"session_last_profile", {{"name", A::String}}, Runs::Dispatcher,
+         [](App& app, const Json& args) -> Result<Json> {
+             SessionStore(app).set_last_profile(args["name"].get<std::string>());
+             return Json(nullptr);
+         }},
+        {"sign_out", {}, Runs::Task,
+         [](App& app, const Json&) -> Result<Json> {
+             sign_out(app);
+             return Json(nullptr);
+         }},
+        {"account_auth", {{"path", A::String}, {"body", A::Any}}, Runs::Task,
+         [](App& app, const Json& args) -> Result<Json> {
+             return account_auth(app, args["path"].get<std::string>(), args["body"]);
+         }},
+        {"discord_sign_in", {}, Runs::Task, [](App& app, const Json&) -> Result<Json> { return discord_sign_in(app); }},
+    });
 }
 
 }  // namespace tw

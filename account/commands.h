@@ -6,7 +6,7 @@
 
 namespace tw {
 
-Status install_account_commands(CommandRouter& router);
+[[nodiscard]] Status install_account_commands(CommandRouter& router);
 
 // Cancels a waiting Discord sign-in, tells the server (when signed in; the outcome does not
 // matter), forgets the whole session and deletes its file.

@@ -80,6 +80,14 @@ std::string authorization_url(const std::string& origin, const std::string& clie
            "&code_challenge_method=S256";
 }
 
+namespace {
+struct DiscordCancel {
+    std::atomic<bool> flag{false};
+};
+}  // namespace
+
+std::atomic<bool>& discord_cancel(App& app) { return app.state<DiscordCancel>().flag; }
+
 Result<Json> discord_sign_in(App& app) {
     ApiClient api(app);
     auto config = api.api_json("GET", "/launcher/config", std::nullopt);
@@ -96,7 +104,7 @@ Result<Json> discord_sign_in(App& app) {
     auto listener = std::make_shared<RedirectListener>(std::move(opened).value());
 
     const std::string url = authorization_url(app.config.discordOrigin, clientId, redirectUri, *pkce);
-    app.discordCancel = false;
+    discord_cancel(app) = false;
     Status shown = app.platform ? app.platform->open_external(url) : Status(fail("No system opener is available."));
     if (!shown) return fail("Couldn't open your browser: " + shown.error());
     emit_event(app, "signin-opened", url);
@@ -105,7 +113,7 @@ Result<Json> discord_sign_in(App& app) {
     auto outcome = std::make_shared<std::promise<Result<std::string>>>();
     auto waited = outcome->get_future();
     try {
-        run_blocking([outcome, listener, state = pkce->state, &cancel = app.discordCancel, &clock = *app.clock] {
+        run_blocking([outcome, listener, state = pkce->state, &cancel = discord_cancel(app), &clock = *app.clock] {
             try {
                 outcome->set_value(wait_for_redirect(std::move(*listener), state, cancel, clock));
             } catch (const std::exception& e) {

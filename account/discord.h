@@ -3,6 +3,7 @@
 // on loopback and trades the code for a launcher session.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,9 @@ std::string code_challenge(const std::string& verifier);
 // `origin` + "/oauth2/authorize?client_id=..." with the query members in their fixed order.
 std::string authorization_url(const std::string& origin, const std::string& clientId,
                               const std::string& redirectUri, const PkceParams& pkce);
+
+// Set by sign_out to end a Discord sign-in that waits for its redirect; one flag per launcher.
+std::atomic<bool>& discord_cancel(App& app);
 
 // The whole command: {id, username, avatar_url} or one error text. Emits "signin-opened"
 // with the address once the browser was asked to open it.

@@ -3,14 +3,9 @@
 #include <cerrno>
 #include <chrono>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "account/url.h"
 #include "core/file_io.h"
+#include "core/loopback.h"
 #include "core/runtime.h"
 #include "core/text.h"
 
@@ -22,30 +17,6 @@ constexpr auto kDeadline = std::chrono::seconds(300);
 constexpr auto kPoll = std::chrono::milliseconds(100);
 constexpr size_t kMaxRequest = 8192;
 constexpr const char* kNotFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-void send_all(int fd, const std::string& text) {
-    size_t off = 0;
-    while (off < text.size()) {
-        ssize_t n = ::send(fd, text.data() + off, text.size() - off, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the browser went away; nothing to tell it
-        off += static_cast<size_t>(n);
-    }
-}
 
 // The second white-space separated token of the request, split at its first "?".
 std::pair<std::string, std::string> request_target(const std::string& request) {
@@ -76,40 +47,15 @@ Result<RedirectListener> RedirectListener::open(const std::string& redirectUri) 
     auto target = parse_redirect_uri(redirectUri);
     if (!target) return fail("Bad redirect URI from the server.");
     const uint16_t port = target->port;
-    auto bindError = [port](int err) {
-        return fail("Couldn't listen for the Discord redirect on port " + std::to_string(port) + " (" +
-                    os_error_text(err) + "). Is another launcher signing in?");
-    };
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return bindError(errno);
-    // Lets a new attempt bind while the last one's connections linger in TIME_WAIT; a port that
-    // another socket listens on still refuses.
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
-        int err = errno;
-        ::close(fd);
-        return bindError(err);
-    }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-        int err = errno;
-        ::close(fd);
-        return fail(os_error_text(err));
-    }
-    return RedirectListener(fd, port, target->path);
-}
-
-RedirectListener::RedirectListener(RedirectListener&& o) noexcept : fd_(o.fd_), port_(o.port_), path_(std::move(o.path_)) {
-    o.fd_ = -1;
-}
-
-RedirectListener::~RedirectListener() {
-    if (fd_ >= 0) ::close(fd_);
+    LoopbackOptions options;
+    options.reuseAddress = true;
+    options.nonBlocking = true;
+    options.backlog = 16;
+    auto listener = LoopbackListener::open(port, options);
+    if (!listener)
+        return fail("Couldn't listen for the Discord redirect on port " + std::to_string(port) + " (" + listener.error() +
+                    "). Is another launcher signing in?");
+    return RedirectListener(std::move(listener).value(), target->path);
 }
 
 std::string redirect_page(const std::string& message) {
@@ -131,22 +77,15 @@ Result<std::string> wait_for_redirect(RedirectListener param, const std::string&
     if (cancel) return fail("Sign-in was cancelled.");
     for (;;) {
         if (clock.now() > deadline) return fail("Timed out waiting for Discord.");
-        int c = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0) {
-            int err = errno;
+        auto [conn, err] = listener.socket().accept();
+        if (!conn) {
             if (err != EAGAIN && err != EWOULDBLOCK && err != EINTR && err != ECONNABORTED) return fail(os_error_text(err));
             clock.sleep_for(kPoll);
             if (cancel) return fail("Sign-in was cancelled.");
             continue;
         }
-        Fd conn(c);
-        int flags = ::fcntl(c, F_GETFL);
-        if (flags >= 0) ::fcntl(c, F_SETFL, flags & ~O_NONBLOCK);
-        timeval tv{5, 0};
-        ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        std::string request(kMaxRequest, '\0');
-        ssize_t n = ::recv(c, request.data(), request.size(), 0);
-        request.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        const int c = conn.get();
+        const std::string request = read_request_head(c, kMaxRequest, 5);
 
         auto [path, query] = request_target(request);
         if (path != listener.expected_path()) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/loopback.h"
 #include "core/result.h"
 
 namespace tw {
@@ -19,19 +20,13 @@ public:
     // asks whether another launcher is signing in.
     [[nodiscard]] static Result<RedirectListener> open(const std::string& redirectUri);
 
-    RedirectListener(RedirectListener&& other) noexcept;
-    RedirectListener& operator=(RedirectListener&&) = delete;
-    RedirectListener(const RedirectListener&) = delete;
-    ~RedirectListener();  // closes the socket
-
-    uint16_t port() const { return port_; }
+    uint16_t port() const { return socket_.port(); }
     const std::string& expected_path() const { return path_; }
-    int fd() const { return fd_; }
+    const LoopbackListener& socket() const { return socket_; }
 
 private:
-    RedirectListener(int fd, uint16_t port, std::string path) : fd_(fd), port_(port), path_(std::move(path)) {}
-    int fd_;
-    uint16_t port_;
+    RedirectListener(LoopbackListener socket, std::string path) : socket_(std::move(socket)), path_(std::move(path)) {}
+    LoopbackListener socket_;  // closed with the listener
     std::string path_;
 };
 

@@ -11,6 +11,14 @@
 
 namespace tw {
 
+SessionState& session_state(App& app) { return app.state<SessionState>(); }
+
+void load_session(App& app) {
+    auto& st = session_state(app);
+    std::lock_guard lock(st.mu);
+    st.map = read_properties_file(app.paths.sessionFile());
+}
+
 void save_session(const std::string& path, const PropertiesMap& map) {
     std::error_code ec;
     std::filesystem::path p(path);
@@ -34,16 +42,16 @@ void save_session(const std::string& path, const PropertiesMap& map) {
 }
 
 std::optional<std::string> SessionStore::token() const {
-    std::lock_guard lock(app_.session.mu);
-    auto it = app_.session.map.find("session");
-    if (it == app_.session.map.end()) return std::nullopt;
+    std::lock_guard lock(session_state(app_).mu);
+    auto it = session_state(app_).map.find("session");
+    if (it == session_state(app_).map.end()) return std::nullopt;
     return it->second;
 }
 
 void SessionStore::record_session(const std::string& token, const std::string& username,
                                   const std::optional<std::string>& avatar) const {
-    std::lock_guard lock(app_.session.mu);
-    auto& m = app_.session.map;
+    std::lock_guard lock(session_state(app_).mu);
+    auto& m = session_state(app_).map;
     m["session"] = token;
     m["discord.username"] = username;
     m["discord.avatar"] = avatar.value_or("");
@@ -51,21 +59,21 @@ void SessionStore::record_session(const std::string& token, const std::string& u
 }
 
 void SessionStore::forget_token() const {
-    std::lock_guard lock(app_.session.mu);
-    if (app_.session.map.erase("session") > 0) save_session(app_.paths.sessionFile(), app_.session.map);
+    std::lock_guard lock(session_state(app_).mu);
+    if (session_state(app_).map.erase("session") > 0) save_session(app_.paths.sessionFile(), session_state(app_).map);
 }
 
 void SessionStore::set_last_profile(const std::string& name) const {
-    std::lock_guard lock(app_.session.mu);
-    app_.session.map["profile"] = name;
-    save_session(app_.paths.sessionFile(), app_.session.map);
+    std::lock_guard lock(session_state(app_).mu);
+    session_state(app_).map["profile"] = name;
+    save_session(app_.paths.sessionFile(), session_state(app_).map);
 }
 
 Json SessionStore::view() const {
     PropertiesMap copy;
     {
-        std::lock_guard lock(app_.session.mu);
-        copy = app_.session.map;
+        std::lock_guard lock(session_state(app_).mu);
+        copy = session_state(app_).map;
     }
     auto get = [&](const char* key) -> Json {
         auto it = copy.find(key);
@@ -80,8 +88,8 @@ Json SessionStore::view() const {
 }
 
 void SessionStore::clear() const {
-    std::lock_guard lock(app_.session.mu);
-    app_.session.map.clear();
+    std::lock_guard lock(session_state(app_).mu);
+    session_state(app_).map.clear();
     std::error_code ec;
     std::filesystem::remove(app_.paths.sessionFile(), ec);
 }

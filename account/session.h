@@ -1,7 +1,8 @@
-// The sign-in session kept across launches: the map in App (behind its lock) mirrored in
-// session.properties. Deleting the file signs the player out.
+// The sign-in session kept across launches: the account subsystem's map (behind its lock)
+// mirrored in session.properties. Deleting the file signs the player out.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,16 @@ namespace tw {
 
 struct App;
 using Json = nlohmann::ordered_json;
+
+struct SessionState {
+    std::mutex mu;  // held only to copy or replace the map, and to write its file right after
+    PropertiesMap map;
+};
+
+SessionState& session_state(App& app);
+
+// Start-up: reads session.properties; a missing or unreadable file means signed out.
+void load_session(App& app);
 
 inline constexpr const char* kSessionHeader = "Tarn-Wick launcher session - delete this file to sign out.";
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <optional>
 
-#include "app/wiring.h"
 #include "core/app.h"
+#include "core/process.h"
 #include "core/router.h"
 
 namespace tw {
@@ -16,7 +16,7 @@ namespace {
 
 class HeadlessPlatform : public Platform {
 public:
-    Status open_external(const std::string& url) override { return spawn_detached("xdg-open", {url}); }
+    Status open_external(const std::string& url) override { return open_outside_address(url); }
     void bring_to_front() override {}
     void hide_window() override {}
     bool has_window() const override { return false; }
@@ -72,37 +72,24 @@ private:
 
 }  // namespace
 
-int run_invoke(int argc, char** argv, const InvokeOptions& options) {
-    Json args;
-    try {
-        args = Json::parse(options.argsJson);
-    } catch (const nlohmann::json::exception&) {  // also number overflow
-        std::cerr << "tarnwick-launcher: the arguments of --invoke are not valid JSON\n";
-        return 2;
-    }
-
-    auto built = build_app(process_inputs(argc, argv));
-    if (!built) {
-        std::cerr << built.error() << "\n";
-        return 1;
-    }
-    App& app = **built;
+int run_invoke(App& app, const CommandRouter& router, const InvokeOptions& options) {
+    const Json args = Json::parse(options.argsJson);  // checked with the options
     HeadlessPlatform platform;
     LinePrinter printer(options.follow);
     app.platform = &platform;
     app.events = &printer;
-
-    CommandRouter router;
-    if (auto s = install_all_commands(router); !s) {
-        std::cerr << s.error() << "\n";
-        return 1;
-    }
     router.call(app, options.command, args, [&printer](Result<Json> r) { printer.answer(r); });
-    int code = printer.wait();
     // Work started by the command (a game watcher, a bridge) may still run on other threads;
-    // leave without tearing down the state they use.
+    // the caller leaves without tearing down the state they use.
+    return printer.wait();
+}
+
+int print_command_table(const CommandRouter& router) {
+    std::string text = command_table_json(router).dump();
+    text.push_back('\n');
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    std::_Exit(code);
+    return 0;
 }
 
 }  // namespace tw

@@ -1,6 +1,8 @@
 #include "app/wiring.h"
 
 #include "account/commands.h"
+#include "account/session.h"
+#include "core/app.h"
 #include "game/game.h"
 #include "install/installer.h"
 #include "renders/renders.h"
@@ -22,6 +24,11 @@ Status install_all_commands(CommandRouter& router) {
         if (auto s = install(router); !s) return s;
     }
     return {};
+}
+
+void attach_subsystems(App& app) {
+    load_session(app);  // signed in or out from the first command on
+    attach_game(app);
 }
 
 }  // namespace tw

@@ -17,7 +17,6 @@ Result<std::unique_ptr<App>> build_app(const StartupInputs& in, HttpClientOption
 
     app->http = std::make_unique<HttpClient>(std::move(http));
     if (!app->http->valid()) return fail("http client");
-    app->session.map = read_properties_file(app->paths.sessionFile());
     app->settings.value = load_settings(app->paths.home);
     return app;
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <any>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,12 +20,6 @@
 
 namespace tw {
 
-// The session map mirrored in session.properties.
-struct SessionState {
-    std::mutex mu;  // held only to copy or replace the map, and to write its file right after
-    PropertiesMap map;
-};
-
 struct SettingsState {
     std::mutex mu;  // held only to copy or replace the record
     Settings value;
@@ -38,16 +31,10 @@ struct App {
     LauncherConfig config;
     LauncherPaths paths;
     std::unique_ptr<HttpClient> http;
-    SessionState session;
     SettingsState settings;
 
-    // Shared by client_update and play: one permit, taken without waiting.
-    OnePermit updateLock;
-    // Set by sign_out to end a Discord sign-in that waits for its redirect.
-    std::atomic<bool> discordCancel{false};
-
-    // Whether a game client started by this launcher still runs; installed by the game
-    // subsystem when it is wired, false until then.
+    // Whether a game client started by this launcher still runs. Set once by the wiring before
+    // any command runs and never changed after, so it is read without a lock; false unset.
     std::function<bool()> gameRunning;
     bool game_is_running() const { return gameRunning && gameRunning(); }
 
@@ -61,9 +48,10 @@ struct App {
         return settings.value;
     }
 
-    // Run-time state that subsystems add (the game process slot, the bridge, the pending
-    // launcher update, the renders already asked for), created on first use and kept for the
-    // life of the process. Keeps the core free of the subsystems' types.
+    // The state each subsystem owns (the session and the Discord cancel flag, the update lock,
+    // the game slot and play context, the bridge, the pending launcher update, the renders
+    // already asked for), created on first use and kept for the life of the process. Each type
+    // is declared and reached only by its subsystem; the core knows none of them.
     template <class T>
     T& state() {
         std::lock_guard lock(stateMu_);
@@ -77,7 +65,8 @@ private:
     std::map<std::type_index, std::shared_ptr<void>> states_;
 };
 
-// Start-up steps 1 to 9: configuration, home folder, HTTP client, session, settings.
+// Start-up up to the window: configuration, home folder, HTTP client, settings. The wiring
+// then lets the subsystems load their own state (the session) before any command runs.
 // Fails only with "http client" when the HTTP client cannot be built.
 Result<std::unique_ptr<App>> build_app(const StartupInputs& in, HttpClientOptions http = {});
 

@@ -50,15 +50,14 @@ Result<Json> open_url(App& app, const Json& args) {
 }  // namespace
 
 Status install_core_commands(CommandRouter& r) {
-    for (auto& [name, handler] : std::vector<std::pair<std::string, Handler>>{
-             {"app_info", [](App& app, const Json&) -> Result<Json> { return app_info(app); }},
-             {"settings_get", [](App& app, const Json&) -> Result<Json> { return settings_to_json(app.settings_copy()); }},
-             {"settings_set", settings_set},
-             {"open_url", open_url},
-         }) {
-        if (auto s = r.handle(name, handler); !s) return s;
-    }
-    return {};
+    using A = ArgType;
+    return add_commands(r, {
+        {"app_info", {}, Runs::Dispatcher, [](App& app, const Json&) -> Result<Json> { return app_info(app); }},
+        {"settings_get", {}, Runs::Dispatcher,
+         [](App& app, const Json&) -> Result<Json> { return settings_to_json(app.settings_copy()); }},
+        {"settings_set", {{"settings", A::Object}}, Runs::Dispatcher, settings_set},
+        {"open_url", {{"url", A::String}}, Runs::Dispatcher, open_url},
+    });
 }
 
 }  // namespace tw

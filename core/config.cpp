@@ -87,7 +87,8 @@ LauncherConfig resolve_config(const StartupInputs& in, const PropertiesMap& prop
     auto get = [&](const char* name) { return config_value(std::string("tarnwick.") + name, in, props); };
     LauncherConfig c;
     // The order of these lookups is the documented resolution order.
-    c.home = get("home").value_or(default_home(in));
+    // An empty home would put every state file, the client and the runtime at the root.
+    c.home = non_empty(get("home")).value_or(default_home(in));
     std::string api = get("api").value_or(kDefaultApi);
     while (!api.empty() && api.back() == '/') api.pop_back();
     c.apiBase = api;

@@ -5,25 +5,15 @@
 
 #include <curl/curl.h>
 
+#include "core/text.h"
+
 namespace tw {
 
 namespace {
 
 std::once_flag g_curl_once;
 bool g_curl_ok = false;
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
+constexpr std::string_view kHeaderSpace = " \t\r\n";
 
 struct Transfer {
     const HttpRequest* req;
@@ -40,13 +30,13 @@ struct Transfer {
             size_t sp1 = line.find(' ');
             if (sp1 != std::string::npos) {
                 size_t sp2 = line.find(' ', sp1 + 1);
-                if (sp2 != std::string::npos) resp.reason = trim(line.substr(sp2 + 1));
+                if (sp2 != std::string::npos) resp.reason = trim_ascii(line.substr(sp2 + 1), kHeaderSpace);
             }
             return;
         }
         size_t colon = line.find(':');
         if (colon == std::string::npos) return;
-        resp.headers[lower(trim(line.substr(0, colon)))] = trim(line.substr(colon + 1));
+        resp.headers[ascii_lower(trim_ascii(line.substr(0, colon), kHeaderSpace))] = trim_ascii(line.substr(colon + 1), kHeaderSpace);
     }
 
     bool start() {
@@ -165,7 +155,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& req) const {
     curl_slist* headers = nullptr;
     bool has_content_type = false;
     for (const auto& [name, value] : req.headers) {
-        if (lower(name) == "content-type") has_content_type = true;
+        if (ascii_lower(name) == "content-type") has_content_type = true;
         headers = curl_slist_append(headers, (name + ": " + value).c_str());
     }
     // libcurl adds a form Content-Type and "Expect: 100-continue" to bodies by itself; the

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "core/result.h"
 
@@ -19,9 +18,5 @@ public:
     virtual void hide_window() = 0;
     virtual bool has_window() const = 0;
 };
-
-// Starts `program` found on PATH with `args`, without a shell, detached; the child is reaped.
-// Fails with a sentence when it cannot be started.
-Status spawn_detached(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace tw

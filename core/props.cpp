@@ -8,8 +8,10 @@ namespace tw {
 
 namespace {
 
-size_t skip_space(const std::u32string& s, size_t i) {
-    while (i < s.size() && is_unicode_space(s[i])) ++i;
+// Skips white space from `i`, never past `end`: a run of blank lines is then walked once, not
+// once per line.
+size_t skip_space(const std::u32string& s, size_t i, size_t end) {
+    while (i < end && is_unicode_space(s[i])) ++i;
     return i;
 }
 
@@ -73,7 +75,7 @@ void store_logical_line(const std::u32string& line, PropertiesMap& map) {
             break;
         }
         if (c == U' ' || c == U'\t') {
-            size_t j = skip_space(line, i);
+            size_t j = skip_space(line, i, line.size());
             if (j < line.size() && (line[j] == U'=' || line[j] == U':')) ++j;
             value_start = j;
             break;
@@ -81,7 +83,7 @@ void store_logical_line(const std::u32string& line, PropertiesMap& map) {
         key.push_back(c);
         ++i;
     }
-    std::u32string value = value_start < line.size() ? line.substr(skip_space(line, value_start)) : U"";
+    std::u32string value = value_start < line.size() ? line.substr(skip_space(line, value_start, line.size())) : U"";
     map[unescape(key)] = unescape(value);
 }
 
@@ -101,14 +103,12 @@ PropertiesMap parse_properties(std::string_view text) {
         size_t end = nl == std::u32string::npos ? all.size() : nl;
         size_t next = nl == std::u32string::npos ? all.size() : nl + 1;
         if (nl != std::u32string::npos && end > pos && all[end - 1] == U'\r') --end;
-        size_t start = skip_space(all, pos);
-        if (start > end) start = end;  // the removed line end's "\r" is not content
-        std::u32string line = all.substr(start, end - start);
+        size_t start = skip_space(all, pos, end);
         pos = next;
+        if (!continuing && (start == end || all[start] == U'#' || all[start] == U'!')) continue;
+        std::u32string line = all.substr(start, end - start);
 
-        if (!continuing) {
-            if (line.empty() || line[0] == U'#' || line[0] == U'!') continue;
-        } else if (line.empty()) {
+        if (line.empty()) {  // inside a continuation: ends the logical line
             store_logical_line(logical, map);
             logical.clear();
             continuing = false;

@@ -22,7 +22,22 @@ const char* type_name(ArgType t) {
     return "";
 }
 
-bool nullable(ArgType t) { return t == ArgType::StringOrNull || t == ArgType::IntegerOrNull || t == ArgType::Any; }
+const char* arg_type_name(ArgType t) {
+    switch (t) {
+        case ArgType::String: return "string";
+        case ArgType::Object: return "object";
+        case ArgType::Array: return "array";
+        case ArgType::Boolean: return "boolean";
+        case ArgType::Any: return "any";
+        case ArgType::StringOrNull: return "string or null";
+        case ArgType::IntegerOrNull: return "integer or null";
+    }
+    return "";
+}
+
+// Only the "or null" types may be left out. A JSON value of any type must still be given: a
+// missing body is no body, never the text "null".
+bool nullable(ArgType t) { return t == ArgType::StringOrNull || t == ArgType::IntegerOrNull; }
 
 bool matches(ArgType t, const Json& v) {
     switch (t) {
@@ -64,45 +79,33 @@ Result<Json> run_guarded(const CommandSpec& spec, App& app, const Json& args) {
 
 }  // namespace
 
+Json command_table_json(const CommandRouter& router) {
+    Json out = Json::array();
+    for (const auto& name : router.names()) {
+        const CommandSpec& spec = *router.find(name);
+        Json args = Json::array();
+        for (const auto& a : spec.args) args.push_back({{"name", a.name}, {"type", arg_type_name(a.type)}});
+        out.push_back({{"name", name}, {"runs", spec.runs == Runs::Task ? "task" : "dispatcher"}, {"args", std::move(args)}});
+    }
+    return out;
+}
+
 std::string argument_error(const std::string& command, const std::string& arg, const std::string& why) {
     return "Command " + command + ": invalid argument \"" + arg + "\": " + why + ".";
 }
 
 std::string unknown_command_error(const std::string& command) { return "Unknown command: " + command + "."; }
 
-CommandRouter::CommandRouter() {
-    using A = ArgType;
-    const std::vector<CommandSpec> specs = {
-        {"app_info", {}, Runs::Dispatcher, {}},
-        {"settings_get", {}, Runs::Dispatcher, {}},
-        {"settings_set", {{"settings", A::Object}}, Runs::Dispatcher, {}},
-        {"open_url", {{"url", A::String}}, Runs::Dispatcher, {}},
-        {"api_request", {{"method", A::String}, {"path", A::String}, {"body", A::StringOrNull}}, Runs::Task, {}},
-        {"session_get", {}, Runs::Dispatcher, {}},
-        {"session_last_profile", {{"name", A::String}}, Runs::Dispatcher, {}},
-        {"sign_out", {}, Runs::Task, {}},
-        {"account_auth", {{"path", A::String}, {"body", A::Any}}, Runs::Task, {}},
-        {"discord_sign_in", {}, Runs::Task, {}},
-        {"client_state", {}, Runs::Task, {}},
-        {"client_update", {}, Runs::Task, {}},
-        {"play", {{"req", A::Object}}, Runs::Task, {}},
-        {"renders_want", {{"items", A::Array}, {"publish", A::Boolean}}, Runs::Task, {}},
-        {"render_set", {{"kind", A::String}, {"name", A::StringOrNull}, {"objId", A::IntegerOrNull}}, Runs::Task, {}},
-        {"launcher_update_check", {}, Runs::Task, {}},
-        {"launcher_update_install", {}, Runs::Task, {}},
-    };
-    for (auto spec : specs) {
-        spec.handler = [](App&, const Json&) -> Result<Json> { return fail("Not available yet."); };
-        table_.emplace(spec.name, std::move(spec));
-    }
+Status CommandRouter::add(CommandSpec spec) {
+    if (table_.contains(spec.name)) return fail("command " + spec.name + " is in the table already");
+    std::string name = spec.name;
+    table_.emplace(std::move(name), std::move(spec));
+    return {};
 }
 
-Status CommandRouter::handle(const std::string& name, Handler handler) {
-    auto it = table_.find(name);
-    if (it == table_.end()) return fail("no command named " + name);
-    if (installed_[name]) return fail("command " + name + " has a handler already");
-    installed_[name] = true;
-    it->second.handler = std::move(handler);
+Status add_commands(CommandRouter& router, std::vector<CommandSpec> specs) {
+    for (auto& spec : specs)
+        if (auto s = router.add(std::move(spec)); !s) return s;
     return {};
 }
 

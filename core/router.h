@@ -1,6 +1,6 @@
-// The command table between page and core: every command name with its argument types, where
-// it runs, and its handler. Subsystems install their handlers when the launcher is wired;
-// a command whose handler has not been installed answers "Not available yet.".
+// The command table between page and core: the mechanism only. Each subsystem adds its own
+// commands (name, argument types, where it runs, handler) from its commands.cpp when the
+// launcher is wired; the router checks arguments and runs handlers in place or as tasks.
 #pragma once
 
 #include <functional>
@@ -39,11 +39,8 @@ struct CommandSpec {
 
 class CommandRouter {
 public:
-    CommandRouter();  // the full table, every handler "Not available yet."
-
-    // Installs the handler of a command of the table; fails for a name not in the table or one
-    // whose handler was installed already.
-    Status handle(const std::string& name, Handler handler);
+    // Adds a command; fails for a name the table holds already.
+    [[nodiscard]] Status add(CommandSpec spec);
 
     // Checks the arguments and runs the handler in place (dispatcher commands) or on the task
     // pool (task commands). `reply` is called exactly once, possibly on another thread.
@@ -54,14 +51,21 @@ public:
 
 private:
     std::map<std::string, CommandSpec> table_;
-    std::map<std::string, bool> installed_;
 };
+
+// Adds each of `specs`; stops at the first refusal.
+[[nodiscard]] Status add_commands(CommandRouter& router, std::vector<CommandSpec> specs);
+
+// The table as the page's check reads it: [{"name", "runs": "dispatcher"|"task", "args":
+// [{"name", "type"}]}], names in order; types "string", "object", "array", "boolean", "any",
+// "string or null", "integer or null".
+Json command_table_json(const CommandRouter& router);
 
 // The router's own texts, for arguments the handler itself finds malformed.
 std::string argument_error(const std::string& command, const std::string& arg, const std::string& why);
 std::string unknown_command_error(const std::string& command);
 
-// Installs the core's own commands: app_info, settings_get, settings_set, open_url.
-Status install_core_commands(CommandRouter& router);
+// Adds the core's own commands: app_info, settings_get, settings_set, open_url.
+[[nodiscard]] Status install_core_commands(CommandRouter& router);
 
 }  // namespace tw

@@ -1,6 +1,6 @@
 #include "core/text.h"
 
-#include <cerrno>
+#include "core/file_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -116,23 +116,45 @@ bool is_unicode_space(char32_t c) {
     }
 }
 
-std::optional<std::string> read_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string data;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {  // a folder, or an I/O error
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<size_t>(n));
+std::string trim_unicode(std::string_view text) {
+    auto decoded = utf8_decode(text);
+    if (!decoded) return trim_ascii(text);
+    std::u32string_view s = *decoded;
+    while (!s.empty() && is_unicode_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_unicode_space(s.back())) s.remove_suffix(1);
+    return utf8_encode(s);
+}
+
+std::string trim_ascii(std::string_view text, std::string_view chars) {
+    size_t b = text.find_first_not_of(chars);
+    if (b == std::string_view::npos) return "";
+    size_t e = text.find_last_not_of(chars);
+    return std::string(text.substr(b, e - b + 1));
+}
+
+std::string ascii_lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string hex_encode(const unsigned char* bytes, size_t size, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    out.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) {
+        out.push_back(digits[bytes[i] >> 4]);
+        out.push_back(digits[bytes[i] & 15]);
     }
-    ::close(fd);
-    return data;
+    return out;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    auto data = read_all(fd.get());  // fails on a folder, or on an I/O error
+    if (!data) return std::nullopt;
+    return std::move(*data);
 }
 
 }  // namespace tw

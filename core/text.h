@@ -1,4 +1,4 @@
-// UTF-8 helpers shared by the file readers.
+// Text helpers shared across the launcher: UTF-8, white space, ASCII case and hexadecimal.
 #pragma once
 
 #include <optional>
@@ -18,6 +18,19 @@ std::string utf8_sanitize(std::string_view bytes);
 
 // Unicode's White_Space property.
 bool is_unicode_space(char32_t c);
+
+// Leading and trailing Unicode white space removed; text that is not UTF-8 loses leading and
+// trailing ASCII white space only.
+std::string trim_unicode(std::string_view text);
+
+// Leading and trailing characters of `chars` removed (by default ASCII white space).
+std::string trim_ascii(std::string_view text, std::string_view chars = " \t\r\n\f\v");
+
+// A to Z made lower case; every other byte kept.
+std::string ascii_lower(std::string text);
+
+// Two hexadecimal digits per byte, lower case unless asked otherwise.
+std::string hex_encode(const unsigned char* bytes, size_t size, bool upper = false);
 
 // Whole-file helpers: a missing or unreadable file gives nullopt.
 std::optional<std::string> read_file(const std::string& path);

@@ -1,5 +1,7 @@
 #include "devserver/file_serving.h"
 
+#include "devserver/range_tolerant_server.h"
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -66,7 +68,7 @@ void serve_file(const Request& req, Response& res, const std::string& path, cons
 
     res.set_header("Accept-Ranges", "bytes");
     ByteRange range{0, size ? size - 1 : 0};
-    switch (parse_range(req.get_header_value("Range"), size, range)) {
+    switch (parse_range(raw_range_header(req), size, range)) {
         case RangeOutcome::Unsatisfiable:
             res.set_header("Content-Range", "bytes */" + std::to_string(size));
             reply_error(res, 416, "The requested range is beyond the end of the file.");

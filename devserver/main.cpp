@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -18,7 +19,8 @@ const char* kUsage =
     "  --data DIR               state folder (accounts, renders, update and feed files)\n"
     "  --web DIR                the built page, served at /\n"
     "  --sampledata DIR         the page's sample data (default: the source tree's sampledata/)\n"
-    "  --client-jar PATH        the game client served by the update host\n"
+    "  --client-jar PATH        the game client served by the update host (default: the demo\n"
+    "                           client the build makes, unless DIR/updates holds one)\n"
     "  --beta-client-jar PATH   the client of the beta channel (default: the same jar)\n"
     "  --runtime-zip PATH       a Java runtime archive named by the manifest\n"
     "  --client-version V       version in version.properties (default 1.0.0)\n"
@@ -97,6 +99,12 @@ int main(int argc, char** argv) {
     }
     if (!have_port) usage("--port is required.");
     if (opts.data.empty()) usage("--data is required.");
+    // A server started without options serves a client that plays: the demo client of this
+    // build. A jar put in the data folder still wins, as the update host's own order has it.
+    std::error_code ec;
+    if (opts.client_jar.empty() && !std::filesystem::is_regular_file(opts.data + "/updates/dudadod-client.jar", ec) &&
+        std::filesystem::is_regular_file(TARNWICK_DEMO_CLIENT_JAR, ec))
+        opts.client_jar = TARNWICK_DEMO_CLIENT_JAR;
 
     // Signals go to one waiting thread, so stopping runs outside any signal handler.
     sigset_t set;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "devserver/account_routes.h"
+#include "devserver/coupons.h"
 #include "devserver/crypto.h"
 #include "devserver/png.h"
 
@@ -285,11 +286,11 @@ void PageApi::install_account(Routes& routes) {
     }));
 }
 
-Answer PageApi::start_checkout(const AccountView& a, int64_t tokens, const std::string& label) {
+Answer PageApi::start_checkout(const AccountView& a, int64_t tokens, const std::string& label, std::optional<int64_t> priceCents) {
     std::string id = "cs_dev_" + base64url(random_bytes(12));
     {
         std::lock_guard lock(mu_);
-        checkouts_[id] = {a.id, tokens, 0};
+        checkouts_[id] = {a.id, tokens, 0, label + (priceCents ? ", " + euro_money(*priceCents) : "")};
     }
     return answer_ok({{"session_id", id},
                       {"checkout_url", base_() + "/checkout/" + id},
@@ -371,40 +372,29 @@ void PageApi::install_purchases(Routes& routes) {
     routes.post("/auth/v2/coupons/check", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView&) {
         auto body = json_body(req, res);
         if (!body) return;
-        const ojson& coupons = sample("coupons");
-        std::string code = trim(str_member(*body, "code"));
-        std::string upper = code;
-        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-        auto pack_id = int_member(*body, "pack_id");
-        const ojson* pack = nullptr;
-        for (const auto& p : sample("token-packs")["packs"])
-            if (pack_id && p["id"] == *pack_id) pack = &p;
-        auto it = coupons["codes"].find(upper);
-        if (it == coupons["codes"].end()) return reply_error(res, 404, coupons.value("unknown_error", "That code is not valid."));
-        if (!pack) return reply_error(res, 404, "That pack is not on sale.");
-        if (it->contains("packs") && std::find((*it)["packs"].begin(), (*it)["packs"].end(), *pack_id) == (*it)["packs"].end())
-            return reply_error(res, 400, coupons.value("wrong_pack_error", "That code does not apply to this pack."));
-        int64_t list = (*pack)["price_cents"], price = list, tokens = (*pack)["total_tokens"];
-        int64_t percent = it->value("percent_off", int64_t(0)), bonus = it->value("bonus_tokens", int64_t(0));
-        if ((*it)["kind"] == "percent_off") price = list - (list * percent + 50) / 100;
-        else tokens += bonus;
-        auto money = [](int64_t cents) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "€%lld.%02lld", (long long)(cents / 100), (long long)(cents % 100));
-            return std::string(buf);
-        };
-        reply_json(res, {{"code", upper}, {"kind", (*it)["kind"]}, {"percent_off", percent}, {"bonus_tokens", bonus},
-                         {"list_price_cents", list}, {"list_price", money(list)}, {"price_cents", price},
-                         {"price", money(price)}, {"discount", money(list - price)}, {"tokens", tokens}});
+        CouponQuote q = quote_coupon(sample("coupons"), sample("token-packs"), str_member(*body, "code"), int_member(*body, "pack_id"));
+        reply_json(res, q.body, q.status);
     }));
+    // The tokens, the price and the character as the page sends them; a code applies exactly
+    // as its check answered, and a code that does not check refuses the purchase.
     routes.post("/auth/v2/token-packs/buy", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
         auto body = json_body(req, res);
         if (!body) return;
         auto pack_id = int_member(*body, "pack_id");
+        const ojson* pack = nullptr;
         for (const auto& p : sample("token-packs")["packs"])
-            if (pack_id && p["id"] == *pack_id)
-                return reply_answer(res, start_checkout(a, p.value("total_tokens", int64_t(0)), std::to_string(p.value("total_tokens", 0)) + " tokens"));
-        reply_error(res, 404, "That pack is not on sale.");
+            if (pack_id && p["id"] == *pack_id) pack = &p;
+        if (!pack) return reply_error(res, 404, "That pack is not on sale.");
+        auto account_id = int_member(*body, "account_id");
+        if (!account_id || !owns_character(a, *account_id)) return reply_error(res, 403, "Pick one of your own characters.");
+        int64_t tokens = pack->value("total_tokens", int64_t(0)), price = pack->value("price_cents", int64_t(0));
+        if (body->contains("code") && !(*body)["code"].is_null()) {
+            CouponQuote q = quote_coupon(sample("coupons"), sample("token-packs"), str_member(*body, "code"), pack_id);
+            if (q.status != 200) return reply_json(res, q.body, q.status);
+            tokens = q.body["tokens"];
+            price = q.body["price_cents"];
+        }
+        reply_answer(res, start_checkout(a, tokens, std::to_string(tokens) + " tokens", price));
     }));
     routes.post("/auth/v2/bonds/buy", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
         auto body = json_body(req, res);
@@ -441,9 +431,15 @@ void PageApi::install_purchases(Routes& routes) {
         }
         reply_json(res, {{"status", status}});
     }));
-    routes.get(R"(/checkout/([A-Za-z0-9_-]{1,64}))", [](const Request&, Response& res) {
+    routes.get(R"(/checkout/([A-Za-z0-9_-]{1,64}))", [this](const Request& req, Response& res) {
+        std::string order;
+        {
+            std::lock_guard lock(mu_);
+            auto it = checkouts_.find(req.matches[1].str());
+            if (it != checkouts_.end()) order = "<p>Order: " + html_escape(it->second.order) + ".</p>";
+        }
         res.set_content("<!doctype html><meta charset=utf-8><title>Checkout</title><body style=\"font:16px sans-serif\">"
-                        "<h2>Development checkout</h2><p>No payment is taken here: the launcher sees this purchase "
+                        "<h2>Development checkout</h2>" + order + "<p>No payment is taken here: the launcher sees this purchase "
                         "go through on its own.</p></body>",
                         "text/html; charset=utf-8");
     });

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ private:
         int64_t account_id = 0;
         int64_t tokens = 0;  // credited when it is claimed
         int polls = 0;
+        std::string order;  // what the checkout page shows: the goods and, when known, the price
     };
     struct Line {
         int64_t id;
@@ -69,7 +71,8 @@ private:
     ojson store_now() const;             // the catalogue with the stock left; mu_ held
     ojson render_description(const std::string& id, const std::string& kind) const;
     void install_pictures(Routes& routes);
-    Answer start_checkout(const AccountView& a, int64_t tokens, const std::string& label);
+    Answer start_checkout(const AccountView& a, int64_t tokens, const std::string& label,
+                          std::optional<int64_t> priceCents = std::nullopt);
 
     const DevServerOptions& opts_;
     std::function<std::string()> base_;

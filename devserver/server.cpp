@@ -9,6 +9,7 @@
 #include "devserver/discord_sim.h"
 #include "devserver/http_util.h"
 #include "devserver/page_api.h"
+#include "devserver/range_tolerant_server.h"
 #include "devserver/render_store.h"
 #include "devserver/test_switches.h"
 #include "devserver/update_host.h"
@@ -50,7 +51,7 @@ bool file_path(const std::string& path) {
 struct DevServer::Impl {
     DevServerOptions opts;
     std::string base;  // written once before the listening thread starts
-    httplib::Server server;
+    RangeTolerantServer server;
     TestSwitches switches;
     std::unique_ptr<AccountStore> accounts;
     std::unique_ptr<DiscordSim> discord;

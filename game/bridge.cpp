@@ -1,11 +1,6 @@
 #include "game/bridge.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/random.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -16,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app.h"
+#include "core/loopback.h"
+#include "core/text.h"
 #include "game/launch_token.h"
 
 namespace tw {
@@ -23,7 +20,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr size_t kPiece = 2048;
 constexpr size_t kMaxRequest = 16383;
 
 // Written once under the once-flag, read without a lock afterwards.
@@ -31,44 +27,6 @@ struct BridgeState {
     std::once_flag once;
     std::optional<BridgeInfo> info;
 };
-
-std::string to_lower_ascii(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return "";
-    auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
-// Invalid sequences become U+FFFD, so what follows sees well-formed text only.
-std::string utf8_lossy(const std::string& in) {
-    std::string out;
-    out.reserve(in.size());
-    size_t i = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    while (i < in.size()) {
-        unsigned char c = p[i];
-        size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        bool ok = len > 0 && i + len <= in.size();
-        for (size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
-        if (ok && len == 3) ok = !(c == 0xE0 && p[i + 1] < 0xA0) && !(c == 0xED && p[i + 1] > 0x9F);
-        if (ok && len == 4) ok = !(c == 0xF0 && p[i + 1] < 0x90) && !(c == 0xF4 && p[i + 1] > 0x8F);
-        if (ok) {
-            out.append(in, i, len);
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
 
 std::vector<std::string> split_crlf(const std::string& s) {
     std::vector<std::string> lines;
@@ -84,24 +42,11 @@ std::vector<std::string> split_crlf(const std::string& s) {
     }
 }
 
-std::string read_request(int fd) {
-    std::string buf;
-    char piece[kPiece];
-    for (;;) {
-        if (buf.size() > 3 && buf.find("\r\n\r\n") != std::string::npos) break;
-        if (buf.size() > kMaxRequest) break;
-        ssize_t n = ::recv(fd, piece, sizeof piece, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // end of stream, error or the receive time-out
-        buf.append(piece, size_t(n));
-    }
-    return buf;
-}
-
 // Status and body for one request.
 std::pair<int, Json> answer(App& app, const std::string& secret, const std::string& raw) {
     const Json notFound = {{"error", "not found"}};
-    auto lines = split_crlf(utf8_lossy(raw));
+    // Invalid sequences become U+FFFD, so what follows sees well-formed text only.
+    auto lines = split_crlf(utf8_sanitize(raw));
     std::vector<std::string> words;
     {
         const std::string& first = lines[0];
@@ -119,7 +64,7 @@ std::pair<int, Json> answer(App& app, const std::string& secret, const std::stri
     for (size_t k = 1; k < lines.size() && !lines[k].empty(); ++k) {
         auto colon = lines[k].find(':');
         if (colon == std::string::npos) return {404, notFound};
-        headers.emplace_back(to_lower_ascii(trim(lines[k].substr(0, colon))), trim(lines[k].substr(colon + 1)));
+        headers.emplace_back(ascii_lower(trim_ascii(lines[k].substr(0, colon))), trim_ascii(lines[k].substr(colon + 1)));
     }
     if (words[0] != "POST" || words[1] != "/session-token") return {404, notFound};
     const std::string* given = nullptr;
@@ -147,77 +92,50 @@ std::pair<int, Json> answer(App& app, const std::string& secret, const std::stri
     return {200, out};
 }
 
-void serve_connection(App& app, const std::string& secret, int fd) {
-    timeval tv{5, 0};
-    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    auto [status, body] = answer(app, secret, read_request(fd));
-    std::string out = bridge_detail::response_bytes(status, body.dump());
-    size_t sent = 0;
-    while (sent < out.size()) {
-        ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        sent += size_t(n);
-    }
-    ::close(fd);
+void serve_connection(App& app, const std::string& secret, UniqueFd conn) {
+    auto [status, body] = answer(app, secret, read_request_head(conn.get(), kMaxRequest, 5));
+    send_all(conn.get(), bridge_detail::response_bytes(status, body.dump()));
 }
 
-void accept_loop(App& app, int listener, std::string secret) {
+void accept_loop(App& app, std::shared_ptr<LoopbackListener> listener, std::string secret) {
     for (;;) {
-        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
+        auto [conn, err] = listener->accept();
+        if (!conn) {
             // Out of descriptors or similar: wait a moment rather than spin, then go on.
-            if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (err != EINTR && err != ECONNABORTED) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         try {
-            std::thread([&app, secret, fd] { serve_connection(app, secret, fd); }).detach();
+            std::thread([&app, secret, c = std::make_shared<UniqueFd>(std::move(conn))] {
+                serve_connection(app, secret, std::move(*c));
+            }).detach();
         } catch (...) {
             // No thread for it: drop this connection, keep accepting.
-            ::close(fd);
         }
     }
 }
 
 std::optional<BridgeInfo> start(App& app) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 128) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    auto opened = LoopbackListener::open(0);
+    if (!opened) return std::nullopt;
+    auto listener = std::make_shared<LoopbackListener>(std::move(opened).value());
     unsigned char bytes[24];
     size_t got = 0;
     while (got < sizeof bytes) {
         ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (n <= 0) return std::nullopt;
         got += size_t(n);
     }
-    static const char* hex = "0123456789abcdef";
-    std::string secret;
-    for (unsigned char b : bytes) {
-        secret += hex[b >> 4];
-        secret += hex[b & 15];
-    }
+    const std::string secret = hex_encode(bytes, sizeof bytes);
     try {
-        std::thread t([&app, fd, secret] { accept_loop(app, fd, secret); });
+        std::thread t([&app, listener, secret] { accept_loop(app, listener, secret); });
         pthread_setname_np(t.native_handle(), "client-bridge");
         t.detach();
     } catch (...) {
-        ::close(fd);
         return std::nullopt;
     }
-    return BridgeInfo{"http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)), secret};
+    return BridgeInfo{"http://127.0.0.1:" + std::to_string(listener->port()), secret};
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "game/game.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +14,9 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/router.h"
+#include "core/file_io.h"
+#include "core/process.h"
+#include "core/text.h"
 #include "game/bridge.h"
 #include "game/launch_token.h"
 #include "install/installer.h"
@@ -24,33 +25,6 @@ extern char** environ;
 
 namespace tw {
 namespace {
-
-struct GameWiring {
-    std::once_flag once;
-};
-
-std::string trim_ws(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
-bool valid_utf8(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    size_t i = 0, n = s.size();
-    while (i < n) {
-        unsigned char c = p[i];
-        size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        if (len == 0 || i + len > n) return false;
-        for (size_t k = 1; k < len; ++k)
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-        if (len == 3 && ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] > 0x9F))) return false;
-        if (len == 4 && ((c == 0xF0 && p[i + 1] < 0x90) || (c == 0xF4 && p[i + 1] > 0x8F))) return false;
-        i += len;
-    }
-    return true;
-}
 
 // The launcher's environment as an ordered map, so changes are simple and the order stable.
 std::map<std::string, std::string> own_environment() {
@@ -107,29 +81,6 @@ void watch_client(App& app, pid_t pid) {
 
 namespace {
 
-struct Request {
-    std::string displayName;
-    bool passwordLogin = false;
-    std::optional<std::string> deviceTrust;
-};
-
-Result<Request> read_request(const Json& args) {
-    const Json& req = args["req"];
-    auto bad = [](const std::string& why) { return fail(argument_error("play", "req", why)); };
-    if (!req.contains("displayName") || !req["displayName"].is_string()) return bad("displayName must be a string");
-    Request r;
-    r.displayName = req["displayName"].get<std::string>();
-    if (req.contains("passwordLogin") && !req["passwordLogin"].is_null()) {
-        if (!req["passwordLogin"].is_boolean()) return bad("passwordLogin must be a boolean");
-        r.passwordLogin = req["passwordLogin"].get<bool>();
-    }
-    if (req.contains("deviceTrust") && !req["deviceTrust"].is_null()) {
-        if (!req["deviceTrust"].is_string()) return bad("deviceTrust must be a string");
-        r.deviceTrust = req["deviceTrust"].get<std::string>();
-    }
-    return r;
-}
-
 Result<std::string> hash_on_worker(const std::string& path) {
     auto done = std::make_shared<std::promise<Result<std::string>>>();
     auto fut = done->get_future();
@@ -137,8 +88,9 @@ Result<std::string> hash_on_worker(const std::string& path) {
     return fut.get();
 }
 
-// Everything after the update lock was taken; the caller sends "error" on failure.
-Status launch(App& app, const Request& req, const ProgressSink& sink) {
+}  // namespace
+
+Status launch_game(App& app, const PlayRequest& req, const ProgressSink& sink) {
     const std::string home = app.paths.home;
     const std::string jar = (std::filesystem::absolute(home) / kClientFile).string();
 
@@ -177,7 +129,7 @@ Status launch(App& app, const Request& req, const ProgressSink& sink) {
         token = std::move(*t);
     }
     // Blanks are no token at all.
-    const bool haveToken = token && !trim_ws(token->token).empty();
+    const bool haveToken = token && !trim_ascii(token->token).empty();
 
     sink(ProgressEvent::status("launch", "Starting the game..."));
     const Settings settings = app.settings_copy();
@@ -195,19 +147,19 @@ Status launch(App& app, const Request& req, const ProgressSink& sink) {
 
     const std::string logPath = app.paths.clientLog();
     int out = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) return fail(std::strerror(errno));
+    if (out < 0) return fail(os_error_text(errno));
     int err = ::fcntl(out, F_DUPFD_CLOEXEC, 0);
     if (err < 0) {
         int e = errno;
         ::close(out);
-        return fail(std::strerror(e));
+        return fail(os_error_text(e));
     }
 
     std::vector<std::string> args = {runtime->java, "-Xmx" + std::to_string(settings.memoryMb) + "m", "-Xss2m",
                                      "-Djna.nosys=true"};
     if (haveToken) {
         args.push_back("-Dtarnwick.launchtoken=" + token->token);
-        if (!trim_ws(req.displayName).empty()) args.push_back("-Dtarnwick.displayname=" + req.displayName);
+        if (!trim_ascii(req.displayName).empty()) args.push_back("-Dtarnwick.displayname=" + req.displayName);
         if (app.config.hollisMode) args.push_back("-Dtarnwick.hollismode=true");
     }
     args.push_back("-Dtarnwick.graphics=" + settings.graphics);
@@ -233,7 +185,7 @@ Status launch(App& app, const Request& req, const ProgressSink& sink) {
     }
     if (app.config.trustStore) {
         std::string value;
-        if (auto it = env.find("JAVA_TOOL_OPTIONS"); it != env.end() && !it->second.empty() && valid_utf8(it->second))
+        if (auto it = env.find("JAVA_TOOL_OPTIONS"); it != env.end() && !it->second.empty() && utf8_valid(it->second))
             value = it->second + " ";
         value += "-Djavax.net.ssl.trustStore=\"" + *app.config.trustStore +
                  "\" -Djavax.net.ssl.trustStorePassword=" + app.config.trustStorePassword;
@@ -242,77 +194,47 @@ Status launch(App& app, const Request& req, const ProgressSink& sink) {
 
     std::vector<std::string> envText;
     for (auto& [k, v] : env) envText.push_back(k + "=" + v);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const std::string program = args.front();
+    args.erase(args.begin());
+    SpawnSpec spec;
+    spec.program = program;
+    spec.args = std::move(args);
+    spec.env = std::move(envText);
+    spec.workDir = home;
+    spec.stdoutFd = out;
+    spec.stderrFd = err;
+    spec.resetSignals = true;
 
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, out, 1);
-    posix_spawn_file_actions_adddup2(&fa, err, 2);
-    posix_spawn_file_actions_addchdir_np(&fa, home.c_str());
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // The launcher's own signal set-up is not the game's business.
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    attach_game(app);
     auto& slot = app.state<GameSlot>();
     pid_t pid = 0;
-    int rc;
+    Result<pid_t> spawned = fail("");
     {
         // Spawning under the slot lock means the watcher never looks for a process not yet stored.
         std::lock_guard lock(slot.mu);
-        rc = runtime->java.find('/') != std::string::npos
-                 ? ::posix_spawn(&pid, runtime->java.c_str(), &fa, &attr, argv.data(), envp.data())
-                 : ::posix_spawnp(&pid, runtime->java.c_str(), &fa, &attr, argv.data(), envp.data());
-        if (rc == 0) slot.pid = pid;
+        spawned = spawn_process(spec);
+        if (spawned) slot.pid = pid = *spawned;
     }
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
     ::close(out);
     ::close(err);
-    if (rc != 0) return fail("Couldn't launch: " + std::string(std::strerror(rc)));
+    if (!spawned) return fail("Couldn't launch: " + spawned.error());
 
     std::thread([&app, pid] { watch_client(app, pid); }).detach();
     return {};
 }
 
-Result<Json> play(App& app, const Json& args) {
-    auto req = read_request(args);
-    if (!req) return fail(req.error());
-    if (!app.updateLock.try_acquire()) return fail("Already working.");
-    PermitGuard held(app.updateLock);
-    const ProgressSink sink = page_progress(app);
-    Status s = launch(app, *req, sink);
-    if (!s) {
-        sink(ProgressEvent::status("error", ""));
-        return fail(s.error());
-    }
-    sink(ProgressEvent::status("done", ""));
-    return Json(nullptr);
+bool game_running(App& app) {
+    auto& slot = app.state<GameSlot>();
+    std::lock_guard lock(slot.mu);
+    if (!slot.pid) return false;
+    // Asked without waiting and without reaping (WNOWAIT): the watcher still collects the exit
+    // status for client-exit, and "running" turns false as soon as the game has ended.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(*slot.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == 0;
 }
-
-}  // namespace
 
 void attach_game(App& app) {
-    std::call_once(app.state<GameWiring>().once, [&app] {
-        app.gameRunning = [&app] {
-            auto& slot = app.state<GameSlot>();
-            std::lock_guard lock(slot.mu);
-            return slot.pid.has_value();
-        };
-    });
+    app.gameRunning = [&app] { return game_running(app); };
 }
-
-Status install_game_commands(CommandRouter& router) { return router.handle("play", play); }
 
 }  // namespace tw

@@ -5,8 +5,10 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "core/result.h"
+#include "install/installer.h"
 
 namespace tw {
 
@@ -19,14 +21,30 @@ struct GameSlot {
     std::optional<pid_t> pid;
 };
 
+// The argument of play.
+struct PlayRequest {
+    std::string displayName;
+    bool passwordLogin = false;
+    std::optional<std::string> deviceTrust;
+};
+
+// Everything play does once it holds the update lock: the update or the offline check, the
+// client's digest, the runtime, the launch token, the bridge and the client process. The
+// caller sends "done" or "error".
+[[nodiscard]] Status launch_game(App& app, const PlayRequest& req, const ProgressSink& sink);
+
 // Watches one launched client: sends `client-exit` when it ends while the slot still holds it;
 // a client that a newer launch replaced is reaped without any event. Runs on its own thread.
 void watch_client(App& app, pid_t pid);
 
-// Points the application's "is a game running" hook at the slot; safe to call more than once.
+// True while the tracked client has not ended, asked of the operating system without waiting.
+bool game_running(App& app);
+
+// Points the application's "is a game running" hook at game_running. Called once when the
+// launcher is wired, before any command runs, so readers never race the assignment.
 void attach_game(App& app);
 
-// Installs play.
+// Adds play.
 [[nodiscard]] Status install_game_commands(CommandRouter& router);
 
 }  // namespace tw

@@ -13,8 +13,8 @@ Result<Json> client_state(App& app, const Json&) {
 }
 
 Result<Json> client_update(App& app, const Json&) {
-    if (!app.updateLock.try_acquire()) return fail("Already working.");
-    PermitGuard held(app.updateLock);
+    if (!update_lock(app).try_acquire()) return fail("Already working.");
+    PermitGuard held(update_lock(app));
     const ProgressSink sink = page_progress(app);
 
     sink(ProgressEvent::status("manifest", "Checking for updates..."));
@@ -30,8 +30,10 @@ Result<Json> client_update(App& app, const Json&) {
 }  // namespace
 
 Status install_client_commands(CommandRouter& router) {
-    if (auto s = router.handle("client_state", client_state); !s) return s;
-    return router.handle("client_update", client_update);
+    return add_commands(router, {
+        {"client_state", {}, Runs::Task, client_state},
+        {"client_update", {}, Runs::Task, client_update},
+    });
 }
 
 }  // namespace tw

@@ -11,7 +11,7 @@
 
 #include "core/file_io.h"
 #include "core/http.h"
-#include "install/installer.h"
+#include "install/download.h"
 
 namespace tw {
 
@@ -39,17 +39,6 @@ std::optional<uint64_t> content_length(const HttpResponse& resp) {
         n = n * 10 + static_cast<uint64_t>(c - '0');
     }
     return n;
-}
-
-bool write_all(int fd, const char* data, size_t len) {
-    while (len > 0) {
-        ssize_t n = ::write(fd, data, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        data += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // How an attempt ended: go to verification, try again (with the text as the last error), or
@@ -116,8 +105,8 @@ private:
     }
 
     bool body(const char* data, size_t len) {
-        if (!write_all(fd_, data, len)) {
-            failure_ = os_error_text(errno);
+        if (auto w = write_all(fd_, std::string_view(data, len)); !w) {
+            failure_ = w.error();
             return false;
         }
         count_ += len;

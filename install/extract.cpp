@@ -14,7 +14,7 @@
 
 #include "core/file_io.h"
 #include "install/extract_paths.h"
-#include "install/installer.h"
+#include "install/runtime.h"
 
 namespace tw {
 
@@ -150,17 +150,6 @@ struct EntryCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-bool write_all(int fd, const char* p, size_t left) {
-    while (left > 0) {
-        ssize_t w = ::write(fd, p, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return false;
-        p += w;
-        left -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 class Unpacker {
 public:
     explicit Unpacker(std::string scratch) : scratch_(std::move(scratch)) { known_.insert(scratch_); }
@@ -185,10 +174,9 @@ public:
                 return fail(text);
             }
             if (n == 0) break;
-            if (!write_all(fd, buffer_.data(), static_cast<size_t>(n))) {
-                int err = errno;
+            if (auto w = write_all(fd, std::string_view(buffer_.data(), static_cast<size_t>(n))); !w) {
                 ::close(fd);
-                return fail(os_error_text(err));
+                return w;
             }
         }
         if (auto mode = recorded_mode(za, index)) (void)::fchmod(fd, *mode);

@@ -2,11 +2,11 @@
 #include <chrono>
 
 #include "core/app.h"
+#include "core/charset.h"
 #include "core/http.h"
 #include "core/props.h"
 #include "core/text.h"
-#include "install/detail.h"
-#include "install/installer.h"
+#include "install/manifest.h"
 
 #ifndef TARNWICK_PLATFORM
 #define TARNWICK_PLATFORM "linux-x86_64"
@@ -14,8 +14,6 @@
 
 namespace tw {
 
-using install_detail::ascii_lower;
-using install_detail::trim;
 
 namespace {
 
@@ -29,32 +27,7 @@ std::optional<std::string> lookup(const PropertiesMap& map, const std::string& k
 
 std::string trimmed_or_empty(const PropertiesMap& map, const std::string& key) {
     auto v = lookup(map, key);
-    return v ? trim(*v) : std::string();
-}
-
-// The charset parameter of a Content-Type value, lower case; empty when none is given.
-std::string charset_of(const std::string& contentType) {
-    std::string lowered = ascii_lower(contentType);
-    size_t at = lowered.find("charset=");
-    if (at == std::string::npos) return "";
-    std::string value = lowered.substr(at + 8);
-    size_t end = value.find(';');
-    if (end != std::string::npos) value.resize(end);
-    value = trim(value);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    return value;
-}
-
-// The body as UTF-8 text. Single-byte Western charsets are widened byte by byte; UTF-8 and
-// anything unknown are read as UTF-8 with bad sequences replaced.
-std::string body_text(const HttpResponse& resp) {
-    std::string charset = charset_of(resp.header("content-type").value_or(""));
-    if (charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii" || charset == "ascii") {
-        std::string out;
-        for (unsigned char c : resp.body) utf8_append(out, c);
-        return out;
-    }
-    return utf8_sanitize(resp.body);
+    return v ? trim_unicode(*v) : std::string();
 }
 
 }  // namespace
@@ -103,7 +76,8 @@ Result<ClientManifest> fetch_manifest(const std::string& url) {
     if (!resp) return fail("Couldn't reach the update server (" + resp.error() + ").");
     if (resp->status < 200 || resp->status > 299) return fail("Manifest returned HTTP " + std::to_string(resp->status));
     if (!resp->complete) return fail(resp->error);
-    return parse_manifest(body_text(*resp), install_platform());
+    // Decoded as API bodies are: by the answer's character set, UTF-8 when it names none.
+    return parse_manifest(decode_body(resp->body, resp->header("content-type")), install_platform());
 }
 
 Result<ClientManifest> fetch_manifest_for_channel(App& app) {

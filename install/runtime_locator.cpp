@@ -8,15 +8,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/process.h"
 #include "core/text.h"
-#include "install/detail.h"
-#include "install/installer.h"
-
-extern char** environ;
+#include "install/runtime.h"
 
 namespace tw {
 
@@ -56,25 +53,20 @@ std::optional<std::string> run_java_home_tool(const std::string& tool) {
         ::close(out[1]);
         return std::nullopt;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<std::string> args{tool, "-v", "21"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    SpawnSpec spec;
+    spec.program = tool;
+    spec.args = {"-v", "21"};
+    spec.stdoutFd = out[1];
+    spec.stderrFd = err[1];
+    auto spawned = spawn_process(spec);
     ::close(out[1]);
     ::close(err[1]);
-    if (rc != 0) {
+    if (!spawned) {
         ::close(out[0]);
         ::close(err[0]);
         return std::nullopt;
     }
+    const pid_t pid = *spawned;
 
     std::string stdoutText;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
@@ -105,7 +97,7 @@ std::optional<std::string> run_java_home_tool(const std::string& tool) {
         if (errno != EINTR) return std::nullopt;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    std::string path = install_detail::trim(utf8_sanitize(stdoutText));
+    std::string path = trim_unicode(utf8_sanitize(stdoutText));
     if (path.empty()) return std::nullopt;
     return path;
 }

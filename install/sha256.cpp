@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include "core/file_io.h"
-#include "install/installer.h"
+#include "core/text.h"
+#include "install/download.h"
 
 namespace tw {
 
@@ -36,14 +37,7 @@ Result<std::string> sha256_file(const std::string& path) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_DigestFinal_ex(ctx.get(), md, &len);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    out.reserve(len * 2);
-    for (unsigned i = 0; i < len; ++i) {
-        out.push_back(hex[md[i] >> 4]);
-        out.push_back(hex[md[i] & 15]);
-    }
-    return out;
+    return hex_encode(md, len);
 }
 
 }  // namespace tw

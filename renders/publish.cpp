@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "account/session.h"
 #include "core/app.h"
 #include "core/file_io.h"
 #include "renders/render_zip.h"
@@ -24,14 +25,9 @@ bool is_hero(const RenderFolder& r) {
 }
 
 std::optional<std::string> session_token(App& app) {
-    std::string token;
-    {
-        std::lock_guard lock(app.session.mu);
-        auto it = app.session.map.find("session");
-        if (it == app.session.map.end()) return std::nullopt;
-        token = it->second;
-    }
-    token = trim_space(token);
+    auto stored = SessionStore(app).token();
+    if (!stored) return std::nullopt;
+    std::string token = trim_space(*stored);
     if (token.empty()) return std::nullopt;
     return token;
 }

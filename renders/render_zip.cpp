@@ -66,17 +66,6 @@ Result<std::string> source_bytes(zip_source_t* src) {
     return out;
 }
 
-Status write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(os_error_text(errno));
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return {};
-}
-
 Status unpack_entry(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const std::string& target) {
     std::unique_ptr<zip_file_t, ZipFileClose> in(zip_fopen_index(za, index, 0));
     if (!in) return fail(std::string("An archive entry could not be opened: ") + zip_strerror(za));
@@ -95,7 +84,7 @@ Status unpack_entry(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const s
         if (n == 0) break;
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
         total += static_cast<zip_uint64_t>(n);
-        if (auto w = write_all(fd, buf.data(), static_cast<size_t>(n)); !w) {
+        if (auto w = write_all(fd, std::string_view(buf.data(), static_cast<size_t>(n))); !w) {
             ::close(fd);
             return w;
         }

@@ -7,7 +7,7 @@
 
 namespace tw {
 
-// Installs render_set and renders_want.
-Status install_render_commands(CommandRouter& router);
+// Adds render_set and renders_want.
+[[nodiscard]] Status install_render_commands(CommandRouter& router);
 
 }  // namespace tw

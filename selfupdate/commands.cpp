@@ -105,11 +105,10 @@ Json to_json(const LauncherUpdateStatus& s) {
 
 Status install_selfupdate_commands_with(CommandRouter& router, SelfUpdateOptions options) {
     auto shared = std::make_shared<const SelfUpdateOptions>(std::move(options));
-    if (auto s = router.handle("launcher_update_check",
-                               [shared](App& app, const Json&) { return update_check(app, *shared); });
-        !s)
-        return s;
-    return router.handle("launcher_update_install", [shared](App& app, const Json&) { return update_install(app, *shared); });
+    return add_commands(router, {
+        {"launcher_update_check", {}, Runs::Task, [shared](App& app, const Json&) { return update_check(app, *shared); }},
+        {"launcher_update_install", {}, Runs::Task, [shared](App& app, const Json&) { return update_install(app, *shared); }},
+    });
 }
 
 Status install_selfupdate_commands(CommandRouter& router) {

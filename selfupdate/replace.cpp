@@ -14,6 +14,7 @@
 #endif
 
 #include "core/file_io.h"
+#include "core/process.h"
 
 namespace tw {
 
@@ -30,17 +31,6 @@ bool looks_executable(std::string_view b) {
 #else
     return b.size() >= 4 && b.substr(0, 4) == std::string_view("\x7f" "ELF", 4);
 #endif
-}
-
-Status write_all(int fd, std::string_view bytes) {
-    size_t off = 0;
-    while (off < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(os_error_text(errno));
-        off += static_cast<size_t>(n);
-    }
-    return {};
 }
 
 // Reads the file back: a short write or a full disk shows here rather than at the next start.
@@ -153,10 +143,8 @@ Status exec_executable(const std::string& executable, const std::vector<std::str
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
-#if defined(__linux__) && defined(CLOSE_RANGE_CLOEXEC)
     // Sockets, pipes and the window system's connections belong to this process only.
-    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-#endif
+    close_descriptors_on_exec();
     ::execv(executable.c_str(), argv.data());
     return fail("The launcher was updated but could not restart: " + os_error_text(errno));
 }

@@ -11,9 +11,9 @@ namespace {
 using namespace test;
 
 TEST(ApiCall, SendsTokenAndBodyHeadersOnlyWhenThereAreSome) {
-    TestServer server;
-    server.routes().Get("/launcher/news", [](const auto&, auto& res) { res.set_content("[]", "application/json"); });
-    server.routes().Patch("/x", [](const auto&, auto& res) { res.status = 200; });
+    LoopbackServer server;
+    server.http().Get("/launcher/news", [](const auto&, auto& res) { res.set_content("[]", "application/json"); });
+    server.http().Patch("/x", [](const auto&, auto& res) { res.status = 200; });
     TempHome home;
     auto app = make_app(home.path(), server.base());
 
@@ -29,14 +29,15 @@ TEST(ApiCall, SendsTokenAndBodyHeadersOnlyWhenThereAreSome) {
     };
     for (const auto& c : cases) {
         {
-            std::lock_guard lock(app->session.mu);
-            app->session.map.clear();
-            if (c.token) app->session.map["session"] = *c.token;
+            auto& st = session_state(*app);
+            std::lock_guard lock(st.mu);
+            st.map.clear();
+            if (c.token) st.map["session"] = *c.token;
         }
         auto r = ApiClient(*app).api_call(c.method, c.method == "GET" ? "/launcher/news" : "/x", c.body);
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(r->status, 200);
-        Seen s = server.seen().back();
+        SeenRequest s = server.seen().back();
         EXPECT_EQ(s.method, c.method);
         EXPECT_EQ(s.header("User-Agent"), "Tarn-Wick-Launcher/2.0.0");
         EXPECT_EQ(s.header("Authorization"), c.token ? "Bearer " + *c.token : "<none>");
@@ -46,12 +47,12 @@ TEST(ApiCall, SendsTokenAndBodyHeadersOnlyWhenThereAreSome) {
 }
 
 TEST(ApiRequest, ReturnsStatusAndRawTextForEveryStatus) {
-    TestServer server;
-    server.routes().Get("/launcher/news", [](const auto&, auto& res) {
+    LoopbackServer server;
+    server.http().Get("/launcher/news", [](const auto&, auto& res) {
         res.status = 404;
         res.set_content("<h1>nope</h1>", "text/html");
     });
-    server.routes().Post("/boom", [](const auto&, auto& res) {
+    server.http().Post("/boom", [](const auto&, auto& res) {
         res.status = 500;
         res.set_content(R"({"error":"x"})", "application/json");
     });
@@ -69,7 +70,7 @@ TEST(ApiRequest, ReturnsStatusAndRawTextForEveryStatus) {
 }
 
 TEST(ApiCall, RefusesPathsAndMethodsBeforeSendingAnything) {
-    TestServer server;
+    LoopbackServer server;
     TempHome home;
     auto app = make_app(home.path(), server.base());
     struct Case {
@@ -100,8 +101,8 @@ TEST(ApiCall, RefusesPathsAndMethodsBeforeSendingAnything) {
 }
 
 TEST(ApiCall, MethodGoesOutUnchanged) {
-    TestServer server;
-    server.routes().set_error_handler([](const auto&, auto& res) { res.status = 405; });
+    LoopbackServer server;
+    server.http().set_error_handler([](const auto&, auto& res) { res.status = 405; });
     TempHome home;
     auto app = make_app(home.path(), server.base());
     for (std::string m : {"get", "PURGE", "M-SEARCH"}) {
@@ -117,8 +118,8 @@ TEST(ApiCall, MethodGoesOutUnchanged) {
 }
 
 TEST(ApiCall, First401ForgetsTheTokenAndRewritesTheFileSecondLeavesItAlone) {
-    TestServer server;
-    server.routes().Get("/who", [](const auto&, auto& res) {
+    LoopbackServer server;
+    server.http().Get("/who", [](const auto&, auto& res) {
         res.status = 401;
         res.set_content(R"({"error":"Session expired."})", "application/json");
     });
@@ -169,8 +170,8 @@ TEST(ApiJson, ErrorTextsAndValuesForEachBodyShape) {
         {201, R"({"b":1,"a":[true]})", "application/json", true, R"({"b":1,"a":[true]})"},
     };
     for (const auto& c : cases) {
-        TestServer server;
-        server.routes().Post("/x", [&](const auto&, auto& res) {
+        LoopbackServer server;
+        server.http().Post("/x", [&](const auto&, auto& res) {
             res.status = c.status;
             if (!c.body.empty()) res.set_content(c.body, c.contentType.c_str());
         });
@@ -196,8 +197,8 @@ TEST(ApiCall, BodyDecodedByTheAnswersCharset) {
         {"a\x81", "text/plain; charset=shift_jis", "a\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
-        TestServer server;
-        server.routes().Get("/t", [&](const auto&, auto& res) { res.set_content(c.bytes, c.contentType.c_str()); });
+        LoopbackServer server;
+        server.http().Get("/t", [&](const auto&, auto& res) { res.set_content(c.bytes, c.contentType.c_str()); });
         TempHome home;
         auto app = make_app(home.path(), server.base());
         auto r = ApiClient(*app).api_call("GET", "/t", std::nullopt);

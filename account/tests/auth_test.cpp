@@ -8,7 +8,7 @@ namespace {
 using namespace test;
 
 TEST(AccountAuth, RefusesEveryOtherPathWithoutARequest) {
-    TestServer server;
+    LoopbackServer server;
     TempHome home;
     auto app = make_app(home.path(), server.base());
     for (std::string path : {"/auth/account/sign-in/", "/auth/account/delete", "/auth/logout", "/auth/account/Sign-in",
@@ -40,8 +40,8 @@ TEST(AccountAuth, StoresASessionTokenAndKeepsItFromThePage) {
         {"/auth/account/sign-in", R"({"session":"tok-D"})", 503, false, "The server returned 503.", std::nullopt},
     };
     for (const auto& c : cases) {
-        TestServer server;
-        server.routes().Post(c.path, [&](const auto&, auto& res) {
+        LoopbackServer server;
+        server.http().Post(c.path, [&](const auto&, auto& res) {
             res.status = c.status;
             res.set_content(c.answer, "application/json");
         });
@@ -61,8 +61,8 @@ TEST(AccountAuth, StoresASessionTokenAndKeepsItFromThePage) {
 }
 
 TEST(AccountAuth, SendsTheCurrentTokenAndAFailureKeepsTheSession) {
-    TestServer server;
-    server.routes().Post("/auth/account/sign-in", [](const auto&, auto& res) {
+    LoopbackServer server;
+    server.http().Post("/auth/account/sign-in", [](const auto&, auto& res) {
         res.status = 400;
         res.set_content(R"({"error":"Bad code."})", "application/json");
     });

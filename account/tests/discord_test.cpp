@@ -26,11 +26,11 @@ protected:
         port = free_port();
         redirectUri = "http://127.0.0.1:" + std::to_string(port) + "/callback";
         config = {{"discord_client_id", "client 1"}, {"redirect_uri", redirectUri}, {"oauth_enabled", true}};
-        server.routes().Get("/launcher/config", [this](const auto&, auto& res) {
+        server.http().Get("/launcher/config", [this](const auto&, auto& res) {
             res.status = configStatus;
             res.set_content(config.dump(), "application/json");
         });
-        server.routes().Post("/auth/discord/exchange", [this](const auto&, auto& res) {
+        server.http().Post("/auth/discord/exchange", [this](const auto&, auto& res) {
             res.status = exchangeStatus;
             res.set_content(exchange.dump(), "application/json");
         });
@@ -64,11 +64,11 @@ protected:
         return pages;
     }
 
-    TestServer server;
+    LoopbackServer server;
     TempHome home;
     std::unique_ptr<App> app;
     TestPlatform platform;
-    RecordingEvents events;
+    EventRecorder events;
     int port = 0;
     std::string redirectUri;
     Json config;
@@ -114,7 +114,7 @@ TEST_F(DiscordSignIn, WholeFlowThroughTheLoopbackListener) {
     EXPECT_NE(p[1].body.find("<p>Signed in. You can close this tab and return to the launcher.</p>"), std::string::npos);
 
     // The exchange: members in order, the verifier that matches the challenge sent to Discord.
-    Seen ex = server.seen().back();
+    SeenRequest ex = server.seen().back();
     EXPECT_EQ(ex.path, "/auth/discord/exchange");
     Json body = Json::parse(ex.body);
     const std::string verifier = body["code_verifier"];

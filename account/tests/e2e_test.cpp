@@ -28,11 +28,11 @@ protected:
         port = free_port();
         redirectUri = "http://127.0.0.1:" + std::to_string(port) + "/callback";
         auto json = [](httplib::Response& res, const Json& j) { res.set_content(j.dump(), "application/json"); };
-        server.routes().Get("/launcher/config", [this, json](const auto&, auto& res) {
+        server.http().Get("/launcher/config", [this, json](const auto&, auto& res) {
             json(res, {{"discord_client_id", "cid"}, {"redirect_uri", redirectUri}, {"oauth_enabled", true}});
         });
         // Discord's authorisation page, reduced to its redirect.
-        server.routes().Get("/oauth2/authorize", [this](const httplib::Request& req, httplib::Response& res) {
+        server.http().Get("/oauth2/authorize", [this](const httplib::Request& req, httplib::Response& res) {
             if (req.get_param_value("client_id") != "cid" || req.get_param_value("redirect_uri") != redirectUri ||
                 req.get_param_value("code_challenge_method") != "S256") {
                 res.status = 400;
@@ -40,16 +40,16 @@ protected:
             }
             res.set_redirect(redirectUri + "?code=e2e-code&state=" + req.get_param_value("state"));
         });
-        server.routes().Post("/auth/discord/exchange", [this, json](const httplib::Request& req, auto& res) {
+        server.http().Post("/auth/discord/exchange", [this, json](const httplib::Request& req, auto& res) {
             Json body = Json::parse(req.body);
             if (body["code"] != "e2e-code") res.status = 400;
             json(res, {{"session", discordToken}, {"discord", {{"id", "9"}, {"username", "Ann"}, {"avatar_url", "https://a/b.png"}}}});
         });
-        server.routes().Post("/auth/account/sign-in", [this, json](const auto&, auto& res) {
+        server.http().Post("/auth/account/sign-in", [this, json](const auto&, auto& res) {
             json(res, {{"session", accountToken}, {"account", {{"username", "Bob"}}}});
         });
-        server.routes().Get("/launcher/news", [json](const auto&, auto& res) { json(res, Json::array({"hello"})); });
-        server.routes().Post("/auth/logout", [json](const auto&, auto& res) { json(res, Json::object()); });
+        server.http().Get("/launcher/news", [json](const auto&, auto& res) { json(res, Json::array({"hello"})); });
+        server.http().Post("/auth/logout", [json](const auto&, auto& res) { json(res, Json::object()); });
 
         std::filesystem::create_directories(bin());
         std::ofstream opener(bin() + "/xdg-open");
@@ -99,7 +99,7 @@ protected:
         return r;
     }
 
-    TestServer server;
+    LoopbackServer server;
     TempHome home;
     int port = 0;
     std::string redirectUri;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "account/discord.h"
 #include "support.h"
 
 namespace tw {
@@ -82,24 +83,24 @@ TEST(RecordSession, ReplacesTheSignInAndKeepsOtherKeys) {
 }
 
 TEST(SignOut, TellsTheServerThenForgetsEverything) {
-    TestServer server;
-    server.routes().Post("/auth/logout", [](const auto&, auto& res) { res.status = 500; });
+    LoopbackServer server;
+    server.http().Post("/auth/logout", [](const auto&, auto& res) { res.status = 500; });
     TempHome home;
     std::ofstream(home.file("session.properties")) << "session=tok\ndiscord.username=Ann\nprofile=p\n";
     auto app = make_app(home.path(), server.base());
     ASSERT_TRUE(call(*app, "sign_out").ok());
     ASSERT_EQ(server.seen().size(), 1u);
-    Seen s = server.seen()[0];
+    SeenRequest s = server.seen()[0];
     EXPECT_EQ(s.method + " " + s.path + " " + s.body, "POST /auth/logout {}");
     EXPECT_EQ(s.header("Authorization"), "Bearer tok");
     EXPECT_EQ(s.header("Content-Type"), "application/json");
     EXPECT_FALSE(std::filesystem::exists(app->paths.sessionFile()));
     EXPECT_EQ(call(*app, "session_get")->dump(), R"({"signedIn":false,"username":null,"avatarUrl":null,"lastProfile":null})");
-    EXPECT_TRUE(app->discordCancel);
+    EXPECT_TRUE(discord_cancel(*app));
 }
 
 TEST(SignOut, WhileSignedOutSendsNothingAndStillDeletesTheFile) {
-    TestServer server;
+    LoopbackServer server;
     TempHome home;
     std::ofstream(home.file("session.properties")) << "profile=p\n";
     auto app = make_app(home.path(), server.base());

@@ -12,24 +12,24 @@ TEST(TokenNeverReachesThePage, WholeSessionScanned) {
     const std::string accountToken = "tok-acct-7f3a9c", discordToken = "tok-disc-91bc2e";
     const int port = free_port();
     const std::string redirectUri = "http://127.0.0.1:" + std::to_string(port) + "/callback";
-    TestServer server;
-    server.routes().Post("/auth/account/sign-in", [&](const auto&, auto& res) {
+    LoopbackServer server;
+    server.http().Post("/auth/account/sign-in", [&](const auto&, auto& res) {
         res.set_content(Json{{"session", accountToken}, {"account", {{"username", "Ann"}}}}.dump(), "application/json");
     });
-    server.routes().Get("/launcher/config", [&](const auto&, auto& res) {
+    server.http().Get("/launcher/config", [&](const auto&, auto& res) {
         res.set_content(Json{{"discord_client_id", "c"}, {"redirect_uri", redirectUri}, {"oauth_enabled", true}}.dump(),
                         "application/json");
     });
-    server.routes().Post("/auth/discord/exchange", [&](const auto&, auto& res) {
+    server.http().Post("/auth/discord/exchange", [&](const auto&, auto& res) {
         res.set_content(Json{{"session", discordToken}, {"discord", {{"id", "1"}, {"username", "Ann"}}}}.dump(),
                         "application/json");
     });
-    server.routes().Get("/launcher/news", [](const auto&, auto& res) { res.set_content("[]", "application/json"); });
-    server.routes().Post("/auth/logout", [](const auto&, auto& res) { res.set_content("{}", "application/json"); });
+    server.http().Get("/launcher/news", [](const auto&, auto& res) { res.set_content("[]", "application/json"); });
+    server.http().Post("/auth/logout", [](const auto&, auto& res) { res.set_content("{}", "application/json"); });
 
     TempHome home;
     auto app = make_app(home.path(), server.base());
-    RecordingEvents events;
+    EventRecorder events;
     TestPlatform platform;
     std::thread browser;
     platform.open = [&](const std::string& url) -> Status {

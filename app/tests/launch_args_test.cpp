@@ -38,14 +38,27 @@ TEST(LaunchArgs, UsageErrors) {
         {{"--invoke"}, "--invoke needs a command name"},
         {{"--invoke", "a", "--invoke", "b"}, "--invoke given twice"},
         {{"--follow"}, "--follow belongs to --invoke"},
-        {{"--frobnicate"}, "unknown option --frobnicate"},
-        {{"-Dother.key=1"}, "unknown option -Dother.key=1"},
+        {{"--invoke", "app_info", "--frobnicate"}, "unknown option --frobnicate"},
+        {{"-Dother.key=1", "--invoke", "app_info"}, "unknown option -Dother.key=1"},
+        {{"--invoke", "app_info", "{nope"}, "the arguments of --invoke are not valid JSON"},
     };
     for (const auto& c : cases) {
         auto got = parse(c.words);
         ASSERT_FALSE(got.ok()) << c.error;
         EXPECT_EQ(got.error(), c.error);
     }
+}
+
+// Regression: desktop shortcuts pass Java-style options (-Dsun.java2d.opengl=true), and any
+// unknown option made the launcher exit without a window.
+TEST(LaunchArgs, AWindowStartIgnoresOptionsItDoesNotKnow) {
+    for (std::vector<const char*> words : {std::vector<const char*>{"-Dsun.java2d.opengl=true"},
+                                           {"--frobnicate", "-x", "--automation"}}) {
+        auto got = parse(words);
+        ASSERT_TRUE(got.ok()) << words[0] << ": " << got.error();
+        EXPECT_FALSE(got->invoke);
+    }
+    EXPECT_TRUE(parse({"--commands", "-Dsun.java2d.opengl=true"})->commands);
 }
 
 }  // namespace

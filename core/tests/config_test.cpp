@@ -62,6 +62,12 @@ TEST(Config, SwitchesAndOptionalValues) {
     EXPECT_EQ(resolve_config(noHome, {}).home, "./.tarn-wick");
 }
 
+// Regression: TARNWICK_HOME= put every state file, the client and the runtime at the root.
+TEST(Config, AnEmptyHomeIsTheDefaultHome) {
+    for (auto in : {inputs({}, {{"TARNWICK_HOME", ""}}), inputs({"-Dtarnwick.home="})})
+        EXPECT_EQ(resolve_config(in, {{"tarnwick.home", ""}}).home, "/home/p/.tarn-wick");
+}
+
 TEST(Config, EnvironmentNames) {
     EXPECT_EQ(config_env_name("tarnwick.truststorepassword"), "TARNWICK_TRUSTSTOREPASSWORD");
     EXPECT_EQ(config_env_name("tarnwick.home"), "TARNWICK_HOME");

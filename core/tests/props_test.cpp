@@ -68,5 +68,20 @@ TEST(Properties, WhatIsWrittenReadsBack) {
     EXPECT_EQ(parse_properties(format_properties("h", m)), m);
 }
 
+// Regression: the white-space skip at a line's start ran on through every following blank line,
+// so a run of blank lines cost time in the square of its length (minutes for this input, which
+// the suite's time-out then ends). The manifest comes from the network.
+TEST(Properties, LongRunsOfBlankLinesParseInOnePass) {
+    std::string text = "version=1.0\n";
+    for (const char* blank : {"\n", " \n", "\t \r\n"}) {
+        std::string run;
+        while (run.size() < (1u << 20)) run += blank;
+        text += run + "k" + std::to_string(text.size()) + "=v\n";
+    }
+    PropertiesMap map = parse_properties(text);
+    EXPECT_EQ(map.size(), 4u);
+    EXPECT_EQ(map["version"], "1.0");
+}
+
 }  // namespace
 }  // namespace tw

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ TEST(CommandLine, PrintsBaseThenServesAndStopsOnSigterm) {
     auto r = cli.Get("/updates/version.properties");
     ASSERT_TRUE(r) << "accepts requests once the line is printed";
     EXPECT_EQ(r->status, 200);
+    // Regression: without --client-jar it served a placeholder that cannot play.
+    auto jar = cli.Get("/updates/files/dudadod-client.jar");
+    ASSERT_TRUE(jar);
+    std::ifstream demo(DEMO_CLIENT_JAR, std::ios::binary);
+    EXPECT_TRUE(jar->body == std::string(std::istreambuf_iterator<char>(demo), {})) << "not the demo client of the build";
 
     kill(c.pid, SIGTERM);
     EXPECT_EQ(wait_exit(c.pid), 0);

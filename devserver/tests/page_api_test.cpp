@@ -149,6 +149,47 @@ TEST_F(PageApiTest, CheckoutMovesThroughStatusesAndCreditsTokens) {
     EXPECT_EQ(get("/auth/store/status?session=" + id, register_account("Nosy")).status, 404) << "another account's purchase";
 }
 
+// Regression: the purchase ignored the code and the character.
+TEST_F(PageApiTest, ATokenPackPurchaseAppliesItsCodeAndNeedsOwnCharacter) {
+    auto buy = [&](json body) { return post("/auth/v2/token-packs/buy", body, token); };
+    auto claim = [&](const Reply& co) {
+        for (int i = 0; i < 3; ++i) get("/auth/store/status?session=" + co.js()["session_id"].get<std::string>(), token);
+    };
+
+    // A percentage off changes the price the checkout asks for, as the check quoted it.
+    Reply sale = buy({{"pack_id", 3}, {"account_id", 1001}, {"code", " winter25 "}});
+    ASSERT_EQ(sale.status, 200) << sale.body;
+    std::string page = get(sale.js()["checkout_url"].get<std::string>().substr(base.size())).body;
+    EXPECT_NE(page.find("Order: 2900 tokens, \u20ac14.99."), std::string::npos) << page;
+    EXPECT_NE(get(buy({{"pack_id", 3}, {"account_id", 1001}}).js()["checkout_url"].get<std::string>().substr(base.size()))
+                  .body.find("Order: 2900 tokens, \u20ac19.99."),
+              std::string::npos);
+
+    // Bonus tokens arrive with the purchase.
+    Reply bonus = buy({{"pack_id", 3}, {"account_id", 1001}, {"code", "BONUS200"}});
+    ASSERT_EQ(bonus.status, 200) << bonus.body;
+    claim(bonus);
+    EXPECT_EQ(get("/auth/v2/wallet", token).js()["tokens"], 2500 + 3100);
+
+    struct Case {
+        json body;
+        int status;
+        std::string error;
+    } refused[] = {
+        {{{"pack_id", 1}, {"account_id", 1001}, {"code", "BONUS200"}}, 400, "That code does not apply to this pack."},
+        {{{"pack_id", 1}, {"account_id", 1001}, {"code", "NOPE"}}, 404, "That code is not valid."},
+        {{{"pack_id", 1}, {"account_id", 1002}}, 403, "Pick one of your own characters."},  // Other's
+        {{{"pack_id", 1}}, 403, "Pick one of your own characters."},
+    };
+    register_account("Other");
+    for (const auto& c : refused) {
+        Reply r = buy(c.body);
+        EXPECT_EQ(r.status, c.status) << c.body.dump();
+        EXPECT_EQ(r.js()["error"], c.error) << c.body.dump();
+    }
+    EXPECT_EQ(get("/auth/v2/wallet", token).js()["tokens"], 2500 + 3100) << "nothing more was bought";
+}
+
 TEST_F(PageApiTest, PersonalShopRevealBuyAndReroll) {
     json shop = get("/auth/v2/my-shop", token).js();
     ASSERT_EQ(shop["cards"][2], json({{"slot", 2}, {"revealed", false}}));

@@ -123,6 +123,20 @@ TEST_F(UpdateHostTest, RangesOverHttp) {
     EXPECT_EQ(beyond.header("Content-Range"), "bytes */" + size);
     EXPECT_EQ(get("/updates/files/nothing-here.jar").status, 404);
     EXPECT_EQ(get("/updates/files/..%2Fversion.properties").status, 404);
+
+    // Regression: the HTTP library answered 416 to these before the server's rule ran. A header
+    // that does not read asks for the whole file; the connection then serves the next request.
+    httplib::Client keepAlive(base);
+    keepAlive.set_keep_alive(true);
+    for (const char* unread : {"bytes=-x", "items=0-1", "bytes=a-b", "bytes=5-2"}) {
+        auto r = keepAlive.Get("/updates/files/dudadod-client.jar", {{"Range", unread}});
+        ASSERT_TRUE(r) << unread;
+        EXPECT_EQ(r->status, 200) << unread;
+        EXPECT_EQ(r->body, whole) << unread;
+        auto next = keepAlive.Get("/updates/files/dudadod-client.jar", {{"Range", "bytes=10-19"}});
+        ASSERT_TRUE(next) << unread;
+        EXPECT_EQ(next->body, whole.substr(10, 10)) << unread;
+    }
 }
 
 TEST_F(UpdateHostTest, FaultsOnDownloads) {

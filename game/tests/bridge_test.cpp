@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../../account/tests/support.h"
+#include "account/session.h"
 #include "game/launch_token.h"
 
 namespace tw {
@@ -21,12 +22,12 @@ using namespace test;
 
 // A game server stand-in answering the launch token call with whatever `reply` holds.
 struct GameServer {
-    TestServer server;
+    LoopbackServer server;
     std::mutex mu;  // guards reply and status
     Json reply = {{"token", "tok-abc"}, {"account_id", 42}, {"display_name", "ServerName"}};
     int status = 200;
     GameServer() {
-        server.routes().Post("/auth/launch-token", [this](const httplib::Request&, httplib::Response& res) {
+        server.http().Post("/auth/launch-token", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(mu);
             res.status = status;
             res.set_content(reply.dump(), "application/json");
@@ -86,7 +87,7 @@ class Bridge : public ::testing::Test {
 protected:
     void SetUp() override {
         app = make_app(home.path(), game.server.base());
-        app->session.map["session"] = "player-session";
+        session_state(*app).map["session"] = "player-session";
         info = ensure_bridge(*app);
         ASSERT_TRUE(info);
         port = port_of(info->baseUrl);
@@ -188,7 +189,7 @@ TEST_F(Bridge, AsksTheServerOnThePlayContextsTerms) {
             game.reply = c.reply;
             game.status = c.status;
         }
-        app->session.map["session"] = "player-session";
+        session_state(*app).map["session"] = "player-session";
         auto r = post(hdr);
         EXPECT_EQ(body_of(r), c.expected) << c.reply.dump();
         EXPECT_EQ(r.substr(0, 12), c.expected.find("error") != std::string::npos ? "HTTP/1.1 502" : "HTTP/1.1 200");

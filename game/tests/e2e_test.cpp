@@ -2,6 +2,7 @@
 // JVM, against an update host and a game server stand-in on loopback.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -129,7 +130,7 @@ protected:
     std::string log() { return read_text(home.path() + "/client.log"); }
 
     TempDir home, user;
-    LocalServer server;
+    LoopbackServer server;
     std::string jar;
     std::mutex mu;  // guards the three below
     std::string token = kToken;
@@ -179,6 +180,26 @@ TEST_F(Play, TokenLaunchHandsOverArgumentsEnvironmentAndBridge) {
     EXPECT_EQ(bodies[0], R"({"device_trust":"dt-9"})");
     EXPECT_EQ(bodies[1], R"({"device_trust":"dt-9"})");
     EXPECT_EQ(authorizations[0], "Bearer sess-1");
+}
+
+// Regression: the client inherited every descriptor without close-on-exec, among them the
+// shared HTTP client's keep-alive socket to the game server.
+TEST_F(Play, TheClientGetsOnlyTheStandardDescriptors) {
+    const std::string marker = home.path() + "/inherited-marker";
+    int held = ::open(marker.c_str(), O_WRONLY | O_CREAT, 0600);  // no close-on-exec: the launcher inherits it
+    ASSERT_GE(held, 3);
+    LaunchRun r = play({{"displayName", "Ada"}});
+    ::close(held);
+    ASSERT_EQ(r.code, 0) << r.raw;
+    const std::string text = log();
+    auto fds = with_prefix(text, "fd: ");
+    ASSERT_GE(fds.size(), 3u) << text;
+    for (const auto& fd : fds) {
+        EXPECT_EQ(fd.find(marker), std::string::npos) << fd;
+        EXPECT_EQ(fd.find("socket:"), std::string::npos) << fd;
+    }
+    std::lock_guard lock(mu);
+    EXPECT_EQ(bodies.size(), 2u) << "the launcher held a connection to the server before the launch";
 }
 
 TEST_F(Play, PasswordLoginAndBlankTokenGoWithoutTokenThings) {
@@ -261,6 +282,16 @@ TEST_F(Play, ClientEndedBySignalGivesNull) {
                        });
     ASSERT_EQ(r.code, 0) << r.raw;
     EXPECT_TRUE(r.client_exit().is_null()) << r.raw;
+}
+
+// Regression: this text used the bare system message where every other one adds "(os error N)".
+TEST_F(Play, AJavaThatCannotRunFailsWithTheSystemsMessage) {
+    write_text(home.path() + "/not-executable-java", "#!/bin/sh\n");
+    LaunchRun r = launcher({"--invoke", "play", R"({"req":{"displayName":"Ada","passwordLogin":true}})",
+                            "-Dtarnwick.manifest=" + server.url("/version.properties"), "-Dtarnwick.api=" + server.url(""),
+                            "-Dtarnwick.home=" + home.path(), "-Dtarnwick.java=" + home.path() + "/not-executable-java"},
+                           {"HOME=" + user.path(), "PATH=/usr/bin:/bin"});
+    EXPECT_EQ(r.answer(), Json({{"error", "Couldn't launch: Permission denied (os error 13)"}})) << r.raw;
 }
 
 TEST_F(Play, MissingRuntimeFails) {

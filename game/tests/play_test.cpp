@@ -28,22 +28,22 @@ Result<Json> call_play(App& app, const Json& args) {
 TEST(Play, RefusesWhileAnUpdateRunsWithoutAnyEvent) {
     TempHome home;
     auto app = make_app(home.path(), "http://127.0.0.1:9");
-    RecordingEvents events;
+    EventRecorder events;
     app->events = &events;
-    ASSERT_TRUE(app->updateLock.try_acquire());
+    ASSERT_TRUE(update_lock(*app).try_acquire());
     auto r = call_play(*app, {{"req", {{"displayName", "Ada"}}}});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Already working.");
     EXPECT_TRUE(events.all().empty());
     // The lock stays with its holder.
-    EXPECT_FALSE(app->updateLock.try_acquire());
+    EXPECT_FALSE(update_lock(*app).try_acquire());
 }
 
 TEST(Play, OfflineWithNothingInstalledSaysWhy) {
     TempHome home;
     auto app = make_app(home.path(), "http://127.0.0.1:9");
     app->config.manifestUrl = "http://127.0.0.1:9/version.properties";
-    RecordingEvents events;
+    EventRecorder events;
     app->events = &events;
     auto r = call_play(*app, {{"req", {{"displayName", "Ada"}}}});
     ASSERT_FALSE(r.ok());
@@ -52,7 +52,7 @@ TEST(Play, OfflineWithNothingInstalledSaysWhy) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].second["phase"], "manifest");
     EXPECT_EQ(all[1].second["phase"], "error");
-    EXPECT_TRUE(app->updateLock.try_acquire());  // released after the failure
+    EXPECT_TRUE(update_lock(*app).try_acquire());  // released after the failure
     EXPECT_FALSE(app->game_is_running());
 }
 
@@ -77,7 +77,7 @@ TEST(Watcher, TheTrackedClientEndsWithClientExitAndItsCode) {
                           Case{{"/bin/sleep", "30"}, SIGKILL, Json(nullptr)}}) {
         TempHome home;
         auto app = make_app(home.path(), "http://127.0.0.1:9");
-        RecordingEvents events;
+        EventRecorder events;
         TestPlatform platform;
         FakeClock clock;
         app->events = &events;
@@ -94,10 +94,29 @@ TEST(Watcher, TheTrackedClientEndsWithClientExitAndItsCode) {
     }
 }
 
+// Regression: "running" stayed true until the watcher's next look (up to 500 ms) after the game
+// had ended, and the hook was assigned at the first play while readers ran.
+TEST(Watcher, RunningEndsWithTheProcessAndLeavesItsStatusToTheWatcher) {
+    TempHome home;
+    auto app = make_app(home.path(), "http://127.0.0.1:9");
+    attach_game(*app);
+    EXPECT_FALSE(app->game_is_running());
+    pid_t pid = spawn({"/bin/sleep", "30"});
+    app->state<GameSlot>().pid = pid;
+    EXPECT_TRUE(app->game_is_running());
+    ::kill(pid, SIGTERM);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(app->game_is_running()) << "the slot still holds the pid; the process has ended";
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid) << "the query must not reap the watcher's process";
+    EXPECT_TRUE(WIFSIGNALED(status));
+}
+
 TEST(Watcher, AClientReplacedByANewerLaunchIsReapedWithoutAnEvent) {
     TempHome home;
     auto app = make_app(home.path(), "http://127.0.0.1:9");
-    RecordingEvents events;
+    EventRecorder events;
     TestPlatform platform;
     FakeClock clock;
     clock.pause = std::chrono::milliseconds(10);

@@ -68,7 +68,7 @@ protected:
     // "phase:message" of every progress event, with download events folded into one "download*".
     std::vector<std::string> phases() {
         std::vector<std::string> out;
-        for (auto& e : events.all()) {
+        for (auto& e : events.as_json()) {
             if (e["event"] != "progress") continue;
             auto& p = e["payload"];
             std::string item = p["phase"].get<std::string>() + ":" + p["message"].get<std::string>();
@@ -80,12 +80,12 @@ protected:
 
     TempDir home, work;
     std::string client, runtimeZip, manifest;
-    LocalServer server;
+    LoopbackServer server;
     std::mutex mu;
     std::condition_variable cv;
     bool holdClient = false, holding = false;
     std::map<std::string, int> hits;
-    EventLog events;
+    EventRecorder events;
     std::unique_ptr<App> app;
     CommandRouter router;
 };
@@ -114,14 +114,14 @@ TEST_F(UpdateHost, FreshInstallThenNothingToDo) {
     EXPECT_FALSE(fs::exists(home / "runtime/21.0.5_11.zip"));
 
     // Everything current: the manifest and done events only, nothing fetched but the manifest.
-    EventLog quiet;
+    EventRecorder quiet;
     app->events = &quiet;
     auto again = call("client_update");
     ASSERT_TRUE(again) << again.error();
     EXPECT_TRUE((*again)["upToDate"].get<bool>());
-    ASSERT_EQ(quiet.all().size(), 2u);
-    EXPECT_EQ(quiet.all()[0]["payload"]["phase"], "manifest");
-    EXPECT_EQ(quiet.all()[1]["payload"].dump(),
+    ASSERT_EQ(quiet.as_json().size(), 2u);
+    EXPECT_EQ(quiet.as_json()[0]["payload"]["phase"], "manifest");
+    EXPECT_EQ(quiet.as_json()[1]["payload"].dump(),
               R"({"task":"client","phase":"done","file":null,"done":0,"total":0,"message":""})");
     EXPECT_EQ(hits_of("/client.jar"), 1);
     EXPECT_EQ(hits_of("/runtime.zip"), 1);
@@ -133,6 +133,15 @@ TEST_F(UpdateHost, StatesWithoutRuntimeOrServer) {
     EXPECT_EQ((*noRuntime)["message"], "No Java runtime found. Install Java 21, or ask for a launcher build with a runtime.");
     EXPECT_FALSE((*noRuntime)["canPlay"].get<bool>());
     EXPECT_TRUE((*noRuntime)["changelog"].is_null());  // an empty changelog
+
+    // Regression: a runtime entry without a version installs nothing, yet promised a Java.
+    {
+        std::lock_guard lock(mu);
+        manifest += "runtime." + std::string(install_platform()) + ".url=" + server.url("/runtime.zip") + "\n";
+    }
+    auto unversioned = call("client_state");
+    EXPECT_EQ((*unversioned)["message"], "No Java runtime found. Install Java 21, or ask for a launcher build with a runtime.");
+    EXPECT_FALSE((*unversioned)["canPlay"].get<bool>());
 
     // Offline with nothing installed, then with a client installed but no Java, then with Java.
     auto offlineApp = make_app(home.path(), "http://127.0.0.1:1/version.properties");

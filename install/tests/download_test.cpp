@@ -117,7 +117,7 @@ protected:
 
     TempDir out;
     std::string body;
-    LocalServer server;
+    LoopbackServer server;
     FakeClock clock;
     DownloadOptions options;
     Recorder rec;

@@ -89,7 +89,10 @@ protected:
                 return;
             }
             res.status = it->second.first;
-            res.set_content(it->second.second, req.path == "/latin1.properties" ? "text/plain; charset=ISO-8859-1" : "text/plain");
+            const std::map<std::string, std::string> charsets = {{"/latin1.properties", "ISO-8859-1"},
+                                                                 {"/cp1252.properties", "windows-1252"}};
+            auto cs = charsets.find(req.path);
+            res.set_content(it->second.second, cs == charsets.end() ? "text/plain" : "text/plain; charset=" + cs->second);
         });
         server.start();
     }
@@ -97,7 +100,7 @@ protected:
     std::mutex mu;
     std::vector<std::string> seen, headers;
     std::map<std::string, std::pair<int, std::string>> files;
-    LocalServer server;
+    LoopbackServer server;
 };
 
 TEST_F(ManifestFetch, CacheBustingAndHeaders) {
@@ -160,11 +163,18 @@ TEST_F(ManifestFetch, BetaChannelFallsBackToStable) {
     EXPECT_EQ(seen[0].rfind("/version.properties?", 0), 0u);
 }
 
-TEST_F(ManifestFetch, Latin1BodyIsDecoded) {
+// Regression for windows-1252: only Latin-1 and ASCII were decoded, anything else read as UTF-8.
+TEST_F(ManifestFetch, BodyIsDecodedByItsCharset) {
     files["/latin1.properties"] = {200, "version=1\nurl=u\nchangelog=Caf\xe9\n"};
-    auto m = fetch_manifest(server.url("/latin1.properties"));
-    ASSERT_TRUE(m) << m.error();
-    EXPECT_EQ(m->changelog, "Caf\u00e9");
+    files["/cp1252.properties"] = {200, "version=1\nurl=u\nchangelog=\x93" "Caf\xe9\x94 \x80\n"};
+    files["/utf8.properties"] = {200, "version=1\nurl=u\nchangelog=Caf\xc3\xa9 \xff\n"};
+    for (auto [path, want] : {std::pair{"/latin1.properties", "Caf\u00e9"},
+                              std::pair{"/cp1252.properties", "\u201cCaf\u00e9\u201d \u20ac"},
+                              std::pair{"/utf8.properties", "Caf\u00e9 \ufffd"}}) {
+        auto m = fetch_manifest(server.url(path));
+        ASSERT_TRUE(m) << m.error();
+        EXPECT_EQ(m->changelog, want) << path;
+    }
 }
 
 }  // namespace

@@ -21,41 +21,6 @@ namespace tw::test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::chrono::steady_clock::time_point FakeClock::now() {
-    std::lock_guard lock(mu_);
-    t_ += step;
-    return t_;
-}
-
-void FakeClock::sleep_for(std::chrono::milliseconds d) {
-    std::lock_guard lock(mu_);
-    sleeps_.push_back(d);
-    t_ += d;
-}
-
-std::vector<std::chrono::milliseconds> FakeClock::sleeps() {
-    std::lock_guard lock(mu_);
-    return sleeps_;
-}
-
-LocalServer::LocalServer() = default;
-
-void LocalServer::start() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("cannot bind a test server");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
-}
-
-LocalServer::~LocalServer() {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
-}
-
-std::string LocalServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
-
 namespace {
 
 int free_port() {
@@ -216,16 +181,6 @@ std::vector<ProgressEvent> Recorder::of_phase(const std::string& phase) {
     for (auto& e : events)
         if (e.phase == phase) out.push_back(e);
     return out;
-}
-
-void EventLog::emit(const std::string& event, const nlohmann::ordered_json& payload) {
-    std::lock_guard lock(mu_);
-    events_.push_back({{"event", event}, {"payload", payload}});
-}
-
-std::vector<nlohmann::ordered_json> EventLog::all() {
-    std::lock_guard lock(mu_);
-    return events_;
 }
 
 void make_java_home(const std::string& folder) {

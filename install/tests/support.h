@@ -1,5 +1,5 @@
-// Fixtures of the installation tests: temporary folders, real servers on 127.0.0.1, a clock
-// that tests drive, and small file helpers.
+// Fixtures of the installation tests (beside the shared kit of core/testing): nginx serving a
+// folder, small file and shell helpers, an App on a temporary home, progress recording.
 #pragma once
 
 #include <chrono>
@@ -14,40 +14,13 @@
 
 #include "core/app.h"
 #include "core/runtime.h"
+#include "core/testing/event_recorder.h"
+#include "core/testing/fake_clock.h"
+#include "core/testing/loopback_server.h"
 #include "core/testing/temp_dir.h"
 #include "install/installer.h"
 
 namespace tw::test {
-
-// A clock that moves only when slept on or when `step` is set (each now() then advances by it).
-class FakeClock : public Clock {
-public:
-    std::chrono::steady_clock::time_point now() override;
-    void sleep_for(std::chrono::milliseconds d) override;
-    std::vector<std::chrono::milliseconds> sleeps();
-    std::chrono::milliseconds step{0};
-
-private:
-    std::mutex mu_;
-    std::chrono::steady_clock::time_point t_{};
-    std::vector<std::chrono::milliseconds> sleeps_;
-};
-
-// An in-process server for faults, listening on 127.0.0.1 at a free port.
-class LocalServer {
-public:
-    LocalServer();
-    ~LocalServer();
-    httplib::Server& http() { return server_; }
-    void start();
-    std::string url(const std::string& path) const;
-    int port() const { return port_; }
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-};
 
 // nginx with a configuration of our own, serving `root`; the access log records each request's
 // Range header and status. Throttled to `limitRate` bytes per second when non-zero.
@@ -88,17 +61,6 @@ struct Recorder {
         };
     }
     std::vector<ProgressEvent> of_phase(const std::string& phase);
-};
-
-// Collects every event an App emits.
-class EventLog : public EventSink {
-public:
-    void emit(const std::string& event, const nlohmann::ordered_json& payload) override;
-    std::vector<nlohmann::ordered_json> all();
-
-private:
-    std::mutex mu_;
-    std::vector<nlohmann::ordered_json> events_;
 };
 
 // A folder holding bin/java as a regular file.

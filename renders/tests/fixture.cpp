@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "account/session.h"
 #include "core/text.h"
 
 namespace tw::test {
@@ -115,21 +116,9 @@ json python_read_zip(const std::string& archive) {
 
 LoopServer::LoopServer() {
     auto h = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
-    server_.Get(".*", h);
-    server_.Post(".*", h);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) {
-        ADD_FAILURE() << "no loopback port to listen on";
-        return;
-    }
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() before the accept loop has begun would be lost and leave join() waiting forever.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-LoopServer::~LoopServer() {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
+    server_.http().Get(".*", h);
+    server_.http().Post(".*", h);
+    server_.start();
 }
 
 void LoopServer::set_answer(std::function<Answer(const Recorded&)> answer) {
@@ -179,11 +168,13 @@ void RenderHome::start(const std::string& apiBase) {
     auto built = build_app(in);
     ASSERT_TRUE(built) << built.error();
     app = std::move(*built);
+    load_session(*app);
 }
 
 void RenderHome::sign_in(const std::string& token) {
-    std::lock_guard lock(app->session.mu);
-    app->session.map["session"] = token;
+    auto& st = session_state(*app);
+    std::lock_guard lock(st.mu);
+    st.map["session"] = token;
 }
 
 }  // namespace tw::test

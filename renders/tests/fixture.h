@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app.h"
+#include "core/testing/loopback_server.h"
 
 namespace tw::test {
 
@@ -74,16 +75,13 @@ struct Answer {
 class LoopServer {
 public:
     LoopServer();
-    ~LoopServer();
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string base() { return server_.base(); }
     void set_answer(std::function<Answer(const Recorded&)> answer);
     std::vector<Recorded> requests();
 
 private:
     void handle(const httplib::Request& req, httplib::Response& res);
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    LoopbackServer server_;
     std::mutex mu_;  // guards answer_ and requests_
     std::function<Answer(const Recorded&)> answer_;
     std::vector<Recorded> requests_;

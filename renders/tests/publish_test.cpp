@@ -2,6 +2,7 @@
 // that count as accepted, the order of uploads and what the archives hold.
 #include <gtest/gtest.h>
 
+#include "account/session.h"
 #include "renders/publish.h"
 #include "renders/tests/fixture.h"
 
@@ -41,8 +42,9 @@ TEST_F(Publish, NothingIsSentWithoutAToken) {
         publish_renders(*app, {{1, -1, ""}});
     }
     {
-        std::lock_guard lock(app->session.mu);
-        app->session.map.erase("session");
+        auto& st = session_state(*app);
+        std::lock_guard lock(st.mu);
+        st.map.erase("session");
     }
     publish_renders(*app, {{1, -1, ""}});
     EXPECT_TRUE(server.requests().empty());

@@ -50,18 +50,18 @@ protected:
         archive = read_bytes(archivePath);
         signature = sign(ours, archivePath);
 
-        server.server().Get("/feed.json", [this](const httplib::Request&, httplib::Response& res) {
+        server.http().Get("/feed.json", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(mu);
             ++feedHits;
             res.status = feedStatus;
             res.set_content(feed.is_null() ? feedText : feed.dump(), "application/json");
         });
-        server.server().Get("/default.json", [this](const httplib::Request&, httplib::Response& res) {
+        server.http().Get("/default.json", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(mu);
             ++defaultHits;
             res.set_content(nlohmann::json{{"version", "2.0.34"}}.dump(), "application/json");
         });
-        server.server().Get("/update.zip", [this](const httplib::Request&, httplib::Response& res) { serve_archive(res); });
+        server.http().Get("/update.zip", [this](const httplib::Request&, httplib::Response& res) { serve_archive(res); });
         server.start();
         set_feed("2.1.0");
 
@@ -156,7 +156,7 @@ protected:
 
     TempDir dir;
     std::string exe, before, newProgram, archivePath, archive, signature;
-    TestServer server;
+    LoopbackServer server;
     std::atomic<bool> quit{false};
     std::mutex mu;  // guards what the server's threads read and count
     nlohmann::json feed;

@@ -49,10 +49,10 @@ protected:
                               {"notes", "Second build"},
                               {"pub_date", "2026-12-14T09:05:00Z"},
                               {"platforms", {{"linux-x86_64", {{"url", ""}, {"signature", signature}}}}}};
-        server.server().Get("/latest.json", [this](const httplib::Request&, httplib::Response& res) {
+        server.http().Get("/latest.json", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(feed.dump(), "application/json");
         });
-        server.server().Get("/launcher.zip", [](const httplib::Request&, httplib::Response& res) {
+        server.http().Get("/launcher.zip", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(archive, "application/zip");
         });
         server.start();
@@ -71,7 +71,7 @@ protected:
     TempDir root;
     std::string exe, before;
     nlohmann::json feed;
-    TestServer server;
+    LoopbackServer server;
 };
 
 TEST_F(LauncherSelfUpdate, UpdatesItselfAndTheRestartedProcessReportsTheNewVersion) {

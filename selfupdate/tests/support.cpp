@@ -116,23 +116,4 @@ std::string make_archive(const std::string& dir, const std::string& program, con
     return zip;
 }
 
-TestServer::TestServer() {}
-
-void TestServer::start() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("no free port");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() only reaches a server whose loop runs.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-TestServer::~TestServer() {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
-}
-
-std::string TestServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
-
 }  // namespace tw::test

@@ -13,6 +13,7 @@
 
 #include <httplib.h>
 
+#include "core/testing/loopback_server.h"
 #include "core/testing/temp_dir.h"
 
 namespace tw::test {
@@ -39,20 +40,5 @@ std::string sign_with(const std::string& secretKeyPath, const std::string& file,
 
 // A ZIP made by the zip tool holding `program` under the name `entryName`.
 std::string make_archive(const std::string& dir, const std::string& program, const std::string& entryName);
-
-// An HTTP server on 127.0.0.1 with a free port, stopped and joined by the destructor.
-class TestServer {
-public:
-    TestServer();
-    ~TestServer();
-    httplib::Server& server() { return server_; }
-    std::string url(const std::string& path) const;
-    void start();
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
 
 }  // namespace tw::test

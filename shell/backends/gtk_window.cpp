@@ -18,6 +18,7 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "core/platform.h"
+#include "core/process.h"
 #include "core/router.h"
 #include "shell/assets.h"
 #include "shell/channel.h"
@@ -98,7 +99,7 @@ public:
         : app_(app), router_(router), options_(options) {}
 
     // Platform: may be called from any thread.
-    Status open_external(const std::string& url) override { return spawn_detached("xdg-open", {url}); }
+    Status open_external(const std::string& url) override { return open_outside_address(url); }
     void bring_to_front() override {
         main_.post([this] { present(); });
     }

@@ -3,6 +3,8 @@
 // wait, echo a string of script, send events and hide the window. It is a separate
 // executable; the product's command table never holds these handlers.
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 
@@ -23,9 +25,10 @@ struct Gate {
 
 Status install_test_commands(CommandRouter& r) {
     if (auto s = install_core_commands(r); !s) return s;
-    const std::pair<const char*, Handler> handlers[] = {
+    using A = ArgType;
+    return add_commands(r, {
         // A task that stays pending until released: the page must stay responsive meanwhile.
-        {"client_update",
+        {"client_update", {}, Runs::Task,
          [](App& app, const Json&) -> Result<Json> {
              auto& g = app.state<Gate>();
              std::unique_lock lock(g.mu);
@@ -33,7 +36,7 @@ Status install_test_commands(CommandRouter& r) {
              g.open = false;
              return Json{{"released", true}};
          }},
-        {"sign_out",
+        {"sign_out", {}, Runs::Task,
          [](App& app, const Json&) -> Result<Json> {
              auto& g = app.state<Gate>();
              {
@@ -43,25 +46,26 @@ Status install_test_commands(CommandRouter& r) {
              g.cv.notify_all();
              return Json(nullptr);
          }},
+        // A command the window suite finds without its subsystem.
+        {"client_state", {}, Runs::Task, [](App&, const Json&) -> Result<Json> { return fail("Not available yet."); }},
         // Task and dispatcher handlers whose result is whatever string the page sent.
-        {"account_auth", [](App&, const Json& args) -> Result<Json> { return args["body"]; }},
-        {"session_last_profile", [](App&, const Json& args) -> Result<Json> { return args["name"]; }},
+        {"account_auth", {{"path", A::String}, {"body", A::Any}}, Runs::Task,
+         [](App&, const Json& args) -> Result<Json> { return args["body"]; }},
+        {"session_last_profile", {{"name", A::String}}, Runs::Dispatcher,
+         [](App&, const Json& args) -> Result<Json> { return args["name"]; }},
         // Sends the listed events in order, then answers.
-        {"play",
+        {"play", {{"req", A::Object}}, Runs::Task,
          [](App& app, const Json& args) -> Result<Json> {
              for (const auto& e : args["req"].value("events", Json::array()))
                  emit_event(app, e.at("event").get<std::string>(), e.at("payload"));
              return Json(nullptr);
          }},
-        {"discord_sign_in",
+        {"discord_sign_in", {}, Runs::Task,
          [](App& app, const Json&) -> Result<Json> {
              app.platform->hide_window();
              return Json(nullptr);
          }},
-    };
-    for (const auto& [name, handler] : handlers)
-        if (auto s = r.handle(name, handler); !s) return s;
-    return {};
+    });
 }
 
 }  // namespace
@@ -73,5 +77,10 @@ int main(int argc, char** argv) {
         std::cerr << "usage: tarnwick-launcher-test [--automation] [-Dtarnwick.KEY=VALUE ...]\n";
         return 2;
     }
-    tw::run_window_mode(argc, argv, tw::ShellOptions{args->automation}, tw::install_test_commands);
+    auto built = tw::build_app(tw::process_inputs(argc, argv));
+    tw::CommandRouter router;
+    if (!built || !tw::install_test_commands(router)) return 1;
+    int code = tw::run_shell(**built, router, tw::ShellOptions{args->automation});
+    std::fflush(stdout);
+    std::_Exit(code);  // tasks may still run; leave without tearing down what they use
 }

@@ -1,6 +1,7 @@
 // The command channel between the page and the core: every command with its arguments and its
-// result. This map must agree with the table in core/router.cpp (names, argument names and
-// JSON types); a command missing here cannot be called, and a wrong argument is a compile error.
+// result. This map must agree with the core's command table (names, argument names and JSON
+// types; `tarnwick-launcher --commands` prints it); a command missing here cannot be called, and
+// a wrong argument is a compile error.
 
 export interface AppInfo {
   host: string;
@@ -112,6 +113,40 @@ export interface Commands {
 }
 
 export type CommandName = keyof Commands;
+
+/** An argument's JSON type as the core's router checks it (ArgType in core/router.h). */
+export type ArgType = 'string' | 'object' | 'array' | 'boolean' | 'any' | 'string or null' | 'integer or null';
+
+/** A command's shape: where the core runs it and the JSON type of each argument by name. */
+export interface CommandShape<A> {
+  runs: 'dispatcher' | 'task';
+  args: A extends NoArgs ? Record<string, never> : { [N in keyof A]-?: ArgType };
+}
+
+/**
+ * Every command of the map above with its shape, so the compiler holds it to exactly those
+ * commands and argument names. tests/unit/commandTable.test.ts compares it with the launcher's
+ * own table (`tarnwick-launcher --commands`) both ways.
+ */
+export const COMMAND_TABLE: { [K in CommandName]: CommandShape<Commands[K]['args']> } = {
+  app_info: { runs: 'dispatcher', args: {} },
+  settings_get: { runs: 'dispatcher', args: {} },
+  settings_set: { runs: 'dispatcher', args: { settings: 'object' } },
+  open_url: { runs: 'dispatcher', args: { url: 'string' } },
+  api_request: { runs: 'task', args: { method: 'string', path: 'string', body: 'string or null' } },
+  session_get: { runs: 'dispatcher', args: {} },
+  session_last_profile: { runs: 'dispatcher', args: { name: 'string' } },
+  sign_out: { runs: 'task', args: {} },
+  account_auth: { runs: 'task', args: { path: 'string', body: 'any' } },
+  discord_sign_in: { runs: 'task', args: {} },
+  client_state: { runs: 'task', args: {} },
+  client_update: { runs: 'task', args: {} },
+  play: { runs: 'task', args: { req: 'object' } },
+  renders_want: { runs: 'task', args: { items: 'array', publish: 'boolean' } },
+  render_set: { runs: 'task', args: { kind: 'string', name: 'string or null', objId: 'integer or null' } },
+  launcher_update_check: { runs: 'task', args: {} },
+  launcher_update_install: { runs: 'task', args: {} },
+};
 
 export interface Events {
   progress: ProgressEvent;

@@ -1,11 +1,18 @@
 package net.tarnwick.democlient;
 
+import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
 import java.lang.management.ManagementFactory;
 import java.net.HttpURLConnection;
 import java.net.URL;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.DirectoryStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.Collections;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
@@ -14,8 +21,8 @@ import java.util.regex.Pattern;
 
 /**
  * A stand-in game client for development and tests. It reports what the launcher gave it
- * (never a secret's value, only its length), asks the launcher bridge once for a fresh token,
- * and exits with the status it is told after the delay it is told.
+ * (never a secret's value, only its length) and the descriptors it holds, asks the launcher
+ * bridge once for a fresh token, and exits with the status it is told after the delay it is told.
  *
  * Exit status: property tarnwick.demo.exit or variable TARNWICK_DEMO_EXIT (default 0).
  * Delay before exiting: property tarnwick.demo.delayms or variable TARNWICK_DEMO_DELAY_MS
@@ -58,6 +65,7 @@ public final class Main {
             }
         }
         System.out.println("cwd: " + System.getProperty("user.dir"));
+        listDescriptors();
         askBridge();
 
         long delay = number("tarnwick.demo.delayms", "TARNWICK_DEMO_DELAY_MS", 0);
@@ -66,6 +74,35 @@ public final class Main {
         System.out.println("exit: " + status);
         System.out.flush();
         System.exit(status);
+    }
+
+    /** What this process holds open, one "fd: N -> target" line each, before it opens anything itself. */
+    private static void listDescriptors() {
+        Path dir = Paths.get("/proc/self/fd");
+        if (!Files.isDirectory(dir)) dir = Paths.get("/dev/fd");
+        List<Integer> numbers = new ArrayList<>();
+        try (DirectoryStream<Path> entries = Files.newDirectoryStream(dir)) {
+            for (Path e : entries) {
+                try {
+                    numbers.add(Integer.parseInt(e.getFileName().toString()));
+                } catch (NumberFormatException ignored) {
+                    // not a descriptor
+                }
+            }
+        } catch (IOException e) {
+            System.out.println("fd: unreadable " + e);
+            return;
+        }
+        Collections.sort(numbers);
+        for (int n : numbers) {
+            String target;
+            try {
+                target = Files.readSymbolicLink(dir.resolve(Integer.toString(n))).toString();
+            } catch (IOException | UnsupportedOperationException e) {
+                target = "?"; // the listing's own descriptor is gone by now
+            }
+            System.out.println("fd: " + n + " -> " + target);
+        }
     }
 
     private static String hideToken(String arg) {

@@ -1,3 +1,4 @@
+// The page's two render commands.
 #include "renders/renders.h"
 
 #include <limits>
@@ -32,8 +33,11 @@ Result<Json> renders_want(App& app, const Json& args) {
 }  // namespace
 
 Status install_render_commands(CommandRouter& router) {
-    if (auto s = router.handle("render_set", render_set); !s) return s;
-    return router.handle("renders_want", renders_want);
+    using A = ArgType;
+    return add_commands(router, {
+        {"render_set", {{"kind", A::String}, {"name", A::StringOrNull}, {"objId", A::IntegerOrNull}}, Runs::Task, render_set},
+        {"renders_want", {{"items", A::Array}, {"publish", A::Boolean}}, Runs::Task, renders_want},
+    });
 }
 
 }  // namespace tw

@@ -1,4 +1,4 @@
-#include "account/charset.h"
+#include "core/charset.h"
 
 #include <cerrno>
 #include <iconv.h>
@@ -9,14 +9,7 @@ namespace tw {
 
 namespace {
 
-std::string lower_trim(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t");
-    size_t e = s.find_last_not_of(" \t");
-    std::string out = b == std::string_view::npos ? std::string() : std::string(s.substr(b, e - b + 1));
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+std::string lower_trim(std::string_view s) { return ascii_lower(trim_ascii(s, " \t")); }
 
 bool is_utf8_label(const std::string& label) { return label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8"; }
 

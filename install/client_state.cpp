@@ -5,7 +5,9 @@
 #include <future>
 
 #include "core/app.h"
-#include "install/installer.h"
+#include "install/client_state.h"
+#include "install/installed.h"
+#include "install/runtime.h"
 
 namespace tw {
 
@@ -81,7 +83,10 @@ ClientState compute_client_state(App& app, const Result<ClientManifest>& fetched
     s.remote = m.version;
     if (!m.changelog.empty()) s.changelog = m.changelog;
     s.upToDate = client_is_current(home, record, m) && runtime_is_current(home, record, m);
-    if (found || m.runtime) {
+    // A runtime entry without a version cannot be installed (it has no folder to go to), so it
+    // promises no Java.
+    const bool runtimeInstallable = m.runtime && !m.runtime->version.empty();
+    if (found || runtimeInstallable) {
         s.canPlay = true;  // a missing client or runtime is installed by play
     } else {
         s.message = kNoRuntimeAnywhere;
@@ -130,6 +135,15 @@ Status update_installation(App& app, const ClientManifest& m, const ProgressSink
         if (auto s = write_installed(home, record); !s) return s;
     }
     return {};
+}
+
+bool game_is_running(App& app) { return app.game_is_running(); }
+
+OnePermit& update_lock(App& app) {
+    struct UpdateLock {
+        OnePermit permit;
+    };
+    return app.state<UpdateLock>().permit;
 }
 
 ProgressSink page_progress(App& app) {
