@@ -163,6 +163,7 @@ void PageApi::install(Routes& routes) {
     install_store(routes);
     install_chat(routes);
     install_pictures(routes);
+    install_market(routes);
 }
 
 void PageApi::install_public(Routes& routes) {
@@ -177,8 +178,7 @@ void PageApi::install_public(Routes& routes) {
                               fixed("/launcher/featured", "featured"), fixed("/launcher/v2/home", "home"),
                               fixed("/launcher/v2/ui", "ui"),
                               fixed("/launcher/v2/token-packs", "token-packs"), fixed("/launcher/v2/bonds", "bonds"),
-                              fixed("/launcher/hiscores/meta", "hiscores-meta"),
-                              fixed("/launcher/trading-post/recent", "trading-post-recent")}) {
+                              fixed("/launcher/hiscores/meta", "hiscores-meta")}) {
         std::string name = file;
         routes.get(path, [this, name](const Request&, Response& res) { reply_json(res, sample(name)); });
     }
@@ -225,17 +225,6 @@ void PageApi::install_public(Routes& routes) {
             reply_json(res, answer);
         });
     }
-    routes.get("/launcher/trading-post/offers", [this](const Request& req, Response& res) {
-        ojson answer = sample("trading-post-offers");
-        std::string q = lower(trim(param(req, "q")));
-        if (!q.empty()) {
-            ojson kept = ojson::array();
-            for (const auto& o : answer["offers"])
-                if (lower(o.value("item", "")).find(q) != std::string::npos) kept.push_back(o);
-            answer["offers"] = kept;
-        }
-        reply_json(res, answer);
-    });
     routes.get(R"(/launcher/v2/model/(item|npc)/([0-9]{1,6}))", [this](const Request& req, Response& res) {
         const ojson& kind = sample("models")[std::string(req.matches[1])];
         auto it = kind.find(std::string(req.matches[2]));
