@@ -14,9 +14,12 @@ import { accountStart } from './account/state';
 import { HomeScreen } from './home/Home';
 import { homeStart } from './home/state';
 import { LauncherActions } from './launcher/actions';
+import { MarketScreen } from './market/MarketScreen';
+import { marketStart } from './market/state';
 import { launcherStart } from './launcher/state';
 import { MyShopActions } from './my-shop/actions';
 import { myShopStart } from './my-shop/state';
+import { NewsScreen } from './news/NewsScreen';
 import { PlayPanel } from './play/PlayPanel';
 import { playStart } from './play/state';
 import { SettingsScreen } from './settings/Settings';
@@ -36,6 +39,7 @@ export const FEATURE_START: FeatureFields = {
   ...storeStart,
   ...tokensStart,
   ...myShopStart,
+  ...marketStart,
 };
 
 export const FEATURES: Feature[] = [
@@ -47,6 +51,10 @@ export const FEATURES: Feature[] = [
   {
     // home, with the Play panel in its narrow column
     screens: { home: () => <HomeScreen side={<PlayPanel />} /> },
+  },
+  {
+    // news and the Trading Post
+    screens: { news: NewsScreen, market: MarketScreen },
   },
   {
     // settings
