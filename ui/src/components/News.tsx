@@ -43,7 +43,7 @@ export function NewsArticle({ item, imageUrl }: { item: NewsItem; imageUrl: stri
         {date}
         {item.author ? ' · ' + item.author : ''}
       </p>
-      <div class="news-body">{item.body}</div>
+      <div class="news-body selectable">{item.body}</div>
     </article>
   );
 }
