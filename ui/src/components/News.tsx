@@ -37,7 +37,7 @@ export function NewsArticle({ item, imageUrl }: { item: NewsItem; imageUrl: stri
   const date = longDate(item.timestamp);
   return (
     <article class="news-article">
-      {imageUrl && <img class="news-picture" src={imageUrl} alt="" />}
+      {imageUrl && <img key={imageUrl} class="news-picture" src={imageUrl} alt="" onError={(e) => ((e.currentTarget as HTMLImageElement).hidden = true)} />}
       <h2 class="news-title">{item.title}</h2>
       <p class="news-meta">
         {date}

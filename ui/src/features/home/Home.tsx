@@ -28,9 +28,12 @@ function EventBanner() {
   const e: HomeEvent = s.home?.event ?? DEFAULT_EVENT;
   const follow = () => (own ? frame.navigate(DEFAULT_EVENT_ROUTE) : frame.goLink(e.link));
   const row = own || e.label || e.subtitle || e.link;
+  // The page's own art lies under the event's picture, so a picture that fails leaves it showing.
+  const art = assetUrl('art/featured-zombies.png');
+  const pictures = e.imageUrl ? [frame.serverUrl(e.imageUrl), art] : [art];
   return (
     <section class="event-banner frame-box" aria-label="Event" data-event={own ? 'default' : 'server'}>
-      <div class="event-picture" role="img" aria-label={e.title || e.label} style={{ backgroundImage: `url("${e.imageUrl ? frame.serverUrl(e.imageUrl) : assetUrl('art/featured-zombies.png')}")` }} />
+      <div class="event-picture" role="img" aria-label={e.title || e.label} style={{ backgroundImage: pictures.map((u) => `url("${u}")`).join(', ') }} />
       {row && (
         <div class="event-row">
           {e.label && <b class="orange">{e.label}:</b>}

@@ -47,10 +47,10 @@ export function MarketScreen() {
       </Header>
       <div class="tp">
         <aside class="tp-side">
-          <button type="button" class={'btn' + (list === 'offers' ? ' pressed' : '')} aria-pressed={list === 'offers'} onClick={() => setList('offers')}>
+          <button type="button" class={'btn stone' + (list === 'offers' ? ' on' : '')} aria-pressed={list === 'offers'} onClick={() => setList('offers')}>
             Open offers
           </button>
-          <button type="button" class={'btn' + (list === 'trades' ? ' pressed' : '')} aria-pressed={list === 'trades'} onClick={() => setList('trades')}>
+          <button type="button" class={'btn stone' + (list === 'trades' ? ' on' : '')} aria-pressed={list === 'trades'} onClick={() => setList('trades')}>
             Recent trades
           </button>
           <p class="small muted">{frame.text('market.note')}</p>
