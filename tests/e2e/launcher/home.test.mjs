@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startDevserver } from '../lib/devserver.mjs';
-import { click, signInWithAccount } from '../lib/page.mjs';
+import { answerDialog, signInWithAccount } from '../lib/page.mjs';
 import { saveWindowShot } from '../lib/shots.mjs';
 import { launcher, pageReady, startRig, until } from '../lib/window.mjs';
 
@@ -14,14 +14,6 @@ const PASSWORD = 'correct horse 42';
 let server;
 let rig;
 let session;
-
-const dialogTitle = () => session.executeScript('return document.getElementById("dialog-title")?.textContent ?? null');
-
-async function answerDialog(title, button) {
-  await until(`the dialog "${title}"`, async () => (await dialogTitle()) === title);
-  await click(session, button);
-  await until(`the dialog "${title}" to close`, async () => (await dialogTitle()) !== title);
-}
 
 before(async () => {
   server = await startDevserver();
@@ -40,8 +32,8 @@ after(async () => {
 
 test("the home screen draws the character's model, or keeps the 2D picture without WebGL", async () => {
   await signInWithAccount(session, USER, PASSWORD);
-  await answerDialog('Secure your account', 'Later');
-  await answerDialog('Got a creator code?', 'Skip');
+  await answerDialog(session, 'Secure your account', 'Later');
+  await answerDialog(session, 'Got a creator code?', 'Skip');
   const webgl = await session.executeScript("return !!document.createElement('canvas').getContext('webgl')");
   // The model is asked once the characters are known; the slot says what it shows.
   const shown = await until('the character card', async () => {

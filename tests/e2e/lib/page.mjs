@@ -81,3 +81,11 @@ export async function recordEvents(session, names) {
 export function recordedEvents(session) {
   return session.executeScript('return window.__recorded ?? []');
 }
+
+/** Waits for the dialog titled `title`, presses `button` in it and waits for it to close. */
+export async function answerDialog(session, title, button) {
+  const dialogTitle = () => session.executeScript('return document.getElementById("dialog-title")?.textContent ?? null');
+  await until(`the dialog "${title}"`, async () => (await dialogTitle()) === title);
+  await click(session, button);
+  await until(`the dialog "${title}" to close`, async () => (await dialogTitle()) !== title);
+}
