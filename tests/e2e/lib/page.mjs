@@ -82,10 +82,14 @@ export function recordedEvents(session) {
   return session.executeScript('return window.__recorded ?? []');
 }
 
-/** Waits for the dialog titled `title`, presses `button` in it and waits for it to close. */
+// The title of the open dialog, or null.
+export function dialogTitle(session) {
+  return session.executeScript('return document.getElementById("dialog-title")?.textContent ?? null');
+}
+
+// Waits for the dialog titled `title`, presses `button` in it and waits until it has closed.
 export async function answerDialog(session, title, button) {
-  const dialogTitle = () => session.executeScript('return document.getElementById("dialog-title")?.textContent ?? null');
-  await until(`the dialog "${title}"`, async () => (await dialogTitle()) === title);
+  await until(`the dialog "${title}"`, async () => (await dialogTitle(session)) === title);
   await click(session, button);
-  await until(`the dialog "${title}" to close`, async () => (await dialogTitle()) !== title);
+  await until(`the dialog "${title}" to close`, async () => (await dialogTitle(session)) !== title);
 }

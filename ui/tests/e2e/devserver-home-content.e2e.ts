@@ -26,10 +26,14 @@ afterEach(async () => {
   for (const name of ['missing', 'faults'] as const) await server.flip(name);
 });
 
-async function at(path: string, before?: (tab: Tab) => Promise<void>) {
+async function at(path: string, before?: (tab: Tab) => Promise<unknown>) {
   const opened = await openPage(browser, server, '/#' + path, { signedIn: account, asked: [account.id] });
   await opened.tab.setViewportSize({ width: 1280, height: 860 });
-  await before?.(opened.tab);
+  // Answers the test changes apply from a fresh load on.
+  if (before) {
+    await before(opened.tab);
+    await opened.tab.reload();
+  }
   await opened.tab.locator('.navbar').waitFor();
   return opened;
 }
