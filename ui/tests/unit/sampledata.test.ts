@@ -180,7 +180,7 @@ describe.skipIf(!existsSync(binary))('mock mode and the development server', () 
       if (path === '/launcher/config') delete fromServer[1].discord_origin;
       expect([fromMock.status, JSON.parse(fromMock.body)], method + ' ' + path).toEqual(fromServer);
     }
-  });
+  }, 30_000); // about a hundred real requests on a machine that may be busy
 
   test('checkouts and chat lines: the same answers but for their fresh ids and times', async () => {
     const both = async (method: string, mockPath: string, serverPath: string, body?: unknown) => {
