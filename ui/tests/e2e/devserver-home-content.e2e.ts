@@ -78,7 +78,8 @@ describe('the home screen', () => {
     await expect.poll(() => banner.getAttribute('data-event')).toBe('default');
     expect(await banner.locator('.event-row').textContent()).toBe('New event:Raids of the Undying — party up for the cursed shoreRead more');
     const row = region(tab, 'Featured');
-    await expect.poll(() => row.locator('.card').count()).toBe(4);
+    // No home content: the store's featured products.
+    await expect.poll(() => row.locator('.card-title').allTextContents()).toEqual(['Frost dragon mask', 'Bond bundle']);
     expect(await row.locator('.featured-cards').getAttribute('data-kind')).toBe('products');
     expect(await row.locator('.small-link').textContent()).toBe('View store');
     await banner.getByRole('button', { name: 'Read more' }).click();
@@ -96,7 +97,7 @@ describe('the home screen', () => {
     );
     const row = region(tab, 'Featured');
     await expect.poll(() => row.locator('.featured-cards').getAttribute('data-kind')).toBe('products');
-    expect(await row.locator('.card-title').allTextContents()).toEqual(['Frost dragon mask', 'Bond bundle']);
+    expect(await row.locator('.card-title').allTextContents()).toEqual(['Frost dragon mask', 'Bond bundle', 'Rune arrows']);
     await tab.close();
   });
 });
