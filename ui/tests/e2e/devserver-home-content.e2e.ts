@@ -124,10 +124,16 @@ describe('news and the Trading Post', () => {
 
     await server.call('DELETE', '/__test/trading-post');
     const search = tab.getByPlaceholder('item name');
+    await tab.evaluate(() => document.addEventListener('input', () => ((window as any).lastKey = performance.now()), true));
     await search.pressSequentially('rune', { delay: 60 });
-    const typed = Date.now();
     await expect.poll(() => rows.count()).toBe(4);
-    expect(Date.now() - typed).toBeGreaterThanOrEqual(250);
+    // The page's own clock: from the last key to the start of the request that followed it.
+    const gap = await tab.evaluate(() => {
+      const asked = performance.getEntriesByType('resource').filter((e) => e.name.includes('/trading-post/offers?kind=all&q=rune'));
+      return asked[asked.length - 1].startTime - (window as any).lastKey;
+    });
+    expect(gap).toBeGreaterThanOrEqual(249);
+    expect(gap).toBeLessThan(1000);
     await tab.waitForTimeout(400);
     expect(await offerRequests()).toBe(1);
     expect(await rows.locator('td:first-child').allTextContents()).toEqual(['Rune arrow', 'Rune platebody', 'Rune scimitar', 'Death rune']);
