@@ -126,6 +126,7 @@ void PageApi::install(Routes& routes) {
     install_checkout(routes);
     install_store(routes);
     install_pictures(routes);
+    install_market(routes);
 }
 
 void PageApi::install_public(Routes& routes) {
@@ -139,8 +140,7 @@ void PageApi::install_public(Routes& routes) {
     for (auto [path, file] : {fixed("/launcher/news", "news"),
                               fixed("/launcher/featured", "featured"), fixed("/launcher/v2/home", "home"),
                               fixed("/launcher/v2/ui", "ui"),
-                                                            fixed("/launcher/hiscores/meta", "hiscores-meta"),
-                              fixed("/launcher/trading-post/recent", "trading-post-recent")}) {
+                              fixed("/launcher/hiscores/meta", "hiscores-meta")}) {
         std::string name = file;
         routes.get(path, [this, name](const Request&, Response& res) { reply_json(res, sample(name)); });
     }
@@ -164,17 +164,6 @@ void PageApi::install_public(Routes& routes) {
             reply_json(res, answer);
         });
     }
-    routes.get("/launcher/trading-post/offers", [this](const Request& req, Response& res) {
-        ojson answer = sample("trading-post-offers");
-        std::string q = lower(trim(param(req, "q")));
-        if (!q.empty()) {
-            ojson kept = ojson::array();
-            for (const auto& o : answer["offers"])
-                if (lower(o.value("item", "")).find(q) != std::string::npos) kept.push_back(o);
-            answer["offers"] = kept;
-        }
-        reply_json(res, answer);
-    });
     routes.get(R"(/launcher/v2/model/(item|npc)/([0-9]{1,6}))", [this](const Request& req, Response& res) {
         const ojson& kind = sample("models")[std::string(req.matches[1])];
         auto it = kind.find(std::string(req.matches[2]));

@@ -75,6 +75,7 @@ private:
     ojson store_now() const;             // the catalogue with the stock left; mu_ held
     ojson render_description(const std::string& id, const std::string& kind) const;
     void install_pictures(Routes& routes);
+    void install_market(Routes& routes);  // market_routes.cpp
     void install_checkout(Routes& routes);  // checkout_routes.cpp
     Answer start_checkout(const AccountView& a, Checkout c, const std::string& label, std::optional<int64_t> priceCents);
     std::string checkout_status(const AccountView& a, Checkout& c);  // mu_ held
@@ -84,6 +85,7 @@ private:
     const DevServerOptions& opts_;
     std::function<std::string()> base_;
     AccountStore& accounts_;
+    int64_t offer_requests_ = 0;  // mu_ held
     std::map<std::string, ojson> samples_;  // file stem -> content; read-only after load()
 
     // Guards everything below; held for a lookup or a change, never while answering.

@@ -203,6 +203,11 @@ export class ServerApi {
     return Array.isArray(a.offers) ? a.offers : [];
   }
 
+  /** The server's launcher configuration (the page reads `item_picture_url`); missing: null. */
+  launcherConfig(): Promise<Record<string, any> | null> {
+    return orMissing(this.get('/launcher/config'), null);
+  }
+
   async tradingPostRecent(): Promise<any[]> {
     const a = await this.get('/launcher/trading-post/recent');
     return Array.isArray(a.trades) ? a.trades : [];

@@ -19,10 +19,13 @@ import { hiscoresStart } from './hiscores/state';
 import { HomeScreen } from './home/Home';
 import { homeStart } from './home/state';
 import { LauncherActions } from './launcher/actions';
+import { MarketScreen } from './market/MarketScreen';
+import { marketStart } from './market/state';
 import { launcherStart } from './launcher/state';
 import { MyShopActions } from './my-shop/actions';
 import { MyShopScreen } from './my-shop/MyShopScreen';
 import { myShopStart } from './my-shop/state';
+import { NewsScreen } from './news/NewsScreen';
 import { PlayPanel } from './play/PlayPanel';
 import { playStart } from './play/state';
 import { SettingsScreen } from './settings/Settings';
@@ -49,6 +52,7 @@ export const FEATURE_START: FeatureFields = {
   ...hiscoresStart,
   ...voteStart,
   ...friendsStart,
+  ...marketStart,
 };
 
 export const FEATURES: Feature[] = [
@@ -60,6 +64,10 @@ export const FEATURES: Feature[] = [
   {
     // home, with the Play panel in its narrow column
     screens: { home: () => <HomeScreen side={<PlayPanel />} /> },
+  },
+  {
+    // news and the Trading Post
+    screens: { news: NewsScreen, market: MarketScreen },
   },
   {
     // settings

@@ -62,7 +62,6 @@ export const FIXED_ANSWERS: Record<string, unknown> = {
   'GET /launcher/v2/token-packs': tokenPacks,
   'GET /launcher/v2/bonds': bonds,
   'GET /launcher/hiscores/meta': hiscoresMeta,
-  'GET /launcher/trading-post/recent': tradingPostRecent,
   'GET /launcher/config': config,
   'GET /auth/v2/vote': vote,
 };
@@ -72,6 +71,14 @@ const ALREADY_ON = 'Two-factor authentication is already on.';
 const IS_OFF = 'Two-factor authentication is off.';
 
 const clone = <T>(v: T): T => JSON.parse(JSON.stringify(v));
+
+/** A Trading Post sample whose times lie as far before now as before the file's `now`. */
+function movedToNow(sample: Json, list: string, field: string): Json {
+  const { now, ...answer } = clone(sample);
+  const shift = typeof now === 'number' ? Date.now() - now : 0;
+  for (const row of answer[list] ?? []) if (typeof row[field] === 'number') row[field] += shift;
+  return answer;
+}
 type Json = Record<string, any>;
 type Answer = [number, unknown];
 const refuse = (status: number, error: string): Answer => [status, { error }];
@@ -294,8 +301,10 @@ export class SampleBackend implements SampleServer {
         if (key.endsWith('activity')) return [200, clone(hiscoresActivity)];
         return [200, { ...clone(key.endsWith('player') ? hiscoresPlayer : hiscoresGroup), name: who }];
       }
+      case 'GET /launcher/trading-post/recent':
+        return [200, movedToNow(tradingPostRecent, 'trades', 'traded_at')];
       case 'GET /launcher/trading-post/offers': {
-        const answer = clone(tradingPostOffers) as Json;
+        const answer = movedToNow(tradingPostOffers, 'offers', 'listed_at');
         const text = param('q').trim().toLowerCase();
         if (text) answer.offers = answer.offers.filter((o: Json) => String(o.item ?? '').toLowerCase().includes(text));
         return [200, answer];

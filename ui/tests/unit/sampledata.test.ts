@@ -182,6 +182,12 @@ describe.skipIf(!existsSync(binary))('mock mode and the development server', () 
     expect(byMock.filter((f) => !files.includes(f))).toEqual([]);
   });
 
+  /** The Trading Post's times follow the clock in both: compared as whole minutes of age. */
+  function tradingPostAges(answer: any) {
+    for (const row of [...(answer.offers ?? []), ...(answer.trades ?? [])])
+      for (const key of ['listed_at', 'traded_at']) if (typeof row[key] === 'number') row[key] = Math.round((Date.now() - row[key]) / 60_000);
+  }
+
   // About a hundred calls to a real process: a busy machine needs the room.
   test('each call gets the same status and answer from both', async () => {
     for (const [method, path, body] of CALLS) {
@@ -195,7 +201,11 @@ describe.skipIf(!existsSync(binary))('mock mode and the development server', () 
       const fromServer: [number, any] = [res.status, await res.json()];
       // The server names itself as the Discord stand-in; the page does not read it.
       if (path === '/launcher/config') delete fromServer[1].discord_origin;
-      expect([fromMock.status, JSON.parse(fromMock.body)], method + ' ' + path).toEqual(fromServer);
+      const fromSamples: [number, any] = [fromMock.status, JSON.parse(fromMock.body)];
+      if (path.includes('/trading-post/')) for (const answer of [fromSamples, fromServer]) tradingPostAges(answer[1]);
+      // The server's made-up trades come first; the sample trades follow.
+      if (path.includes('/trading-post/recent')) fromServer[1].trades = fromServer[1].trades.slice(-fromSamples[1].trades.length);
+      expect(fromSamples, method + ' ' + path).toEqual(fromServer);
     }
   }, 30_000); // about a hundred real requests on a machine that may be busy
 
