@@ -38,6 +38,7 @@ struct DevServerOptions {
     int kdf_iterations = 200000;
     std::function<int64_t()> now_ms;    // clock; the system clock when empty
     bool quiet = false;                 // no request log
+    bool test_purchases = false;        // payments off: staff get packs and bonds free
 };
 
 class DevServer {

@@ -35,6 +35,7 @@ const char* kUsage =
     "  --missing PATH           answer 404 {\"error\":\"missing\"} there (repeatable; PATH* for a prefix)\n"
     "  --max-body BYTES         largest request body (default 16777216)\n"
     "  --kdf-iterations N       PBKDF2 rounds for new password hashes (default 200000)\n"
+    "  --test-purchases         payments off: staff (--admin) get token packs and bonds free\n"
     "  --quiet                  no request log\n";
 
 [[noreturn]] void usage(const std::string& problem) {
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
         else if (a == "--web-redirect-uri") opts.web_redirect_uri = value();
         else if (a == "--discord-auto") opts.discord_auto = true;
         else if (a == "--admin") opts.admins.insert(value());
+        else if (a == "--test-purchases") opts.test_purchases = true;
         else if (a == "--missing") opts.missing.push_back(value());
         else if (a == "--max-body") {
             if (!parse_int(value(), 1024, 1LL << 32, n)) usage("--max-body takes a number of bytes from 1024.");

@@ -35,21 +35,6 @@ std::string trim(const std::string& s) {
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
-std::optional<int64_t> int_member(const json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end()) return std::nullopt;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_string()) {  // the older checkout sends ids as text
-        try {
-            size_t used = 0;
-            int64_t v = std::stoll(it->get<std::string>(), &used);
-            if (used == it->get<std::string>().size()) return v;
-        } catch (...) {
-        }
-    }
-    return std::nullopt;
-}
-
 std::string param(const Request& req, const char* key) { return req.has_param(key) ? req.get_param_value(key) : ""; }
 
 // A query number as the page sends it: leading digits, 0 when there are none, never below 0,
@@ -160,6 +145,7 @@ void PageApi::install(Routes& routes) {
     install_public(routes);
     install_account(routes);
     install_purchases(routes);
+    install_checkout(routes);
     install_store(routes);
     install_chat(routes);
     install_pictures(routes);
@@ -177,7 +163,6 @@ void PageApi::install_public(Routes& routes) {
     for (auto [path, file] : {fixed("/launcher/news", "news"),
                               fixed("/launcher/featured", "featured"), fixed("/launcher/v2/home", "home"),
                               fixed("/launcher/v2/ui", "ui"),
-                              fixed("/launcher/v2/token-packs", "token-packs"), fixed("/launcher/v2/bonds", "bonds"),
                               fixed("/launcher/hiscores/meta", "hiscores-meta")}) {
         std::string name = file;
         routes.get(path, [this, name](const Request&, Response& res) { reply_json(res, sample(name)); });
@@ -275,17 +260,6 @@ void PageApi::install_account(Routes& routes) {
     }));
 }
 
-Answer PageApi::start_checkout(const AccountView& a, int64_t tokens, const std::string& label, std::optional<int64_t> priceCents) {
-    std::string id = "cs_dev_" + base64url(random_bytes(12));
-    {
-        std::lock_guard lock(mu_);
-        checkouts_[id] = {a.id, tokens, 0, label + (priceCents ? ", " + euro_money(*priceCents) : "")};
-    }
-    return answer_ok({{"session_id", id},
-                      {"checkout_url", base_() + "/checkout/" + id},
-                      {"message", "Finish paying for " + label + " in your browser."}});
-}
-
 void PageApi::install_purchases(Routes& routes) {
     routes.get("/auth/v2/my-shop", signed_in(accounts_, [this](const Request&, Response& res, const AccountView& a) {
         std::lock_guard lock(mu_);
@@ -364,74 +338,6 @@ void PageApi::install_purchases(Routes& routes) {
         CouponQuote q = quote_coupon(sample("coupons"), sample("token-packs"), str_member(*body, "code"), int_member(*body, "pack_id"));
         reply_json(res, q.body, q.status);
     }));
-    // The tokens, the price and the character as the page sends them; a code applies exactly
-    // as its check answered, and a code that does not check refuses the purchase.
-    routes.post("/auth/v2/token-packs/buy", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
-        auto body = json_body(req, res);
-        if (!body) return;
-        auto pack_id = int_member(*body, "pack_id");
-        const ojson* pack = nullptr;
-        for (const auto& p : sample("token-packs")["packs"])
-            if (pack_id && p["id"] == *pack_id) pack = &p;
-        if (!pack) return reply_error(res, 404, "That pack is not on sale.");
-        auto account_id = int_member(*body, "account_id");
-        if (!account_id || !owns_character(a, *account_id)) return reply_error(res, 403, "Pick one of your own characters.");
-        int64_t tokens = pack->value("total_tokens", int64_t(0)), price = pack->value("price_cents", int64_t(0));
-        if (body->contains("code") && !(*body)["code"].is_null()) {
-            CouponQuote q = quote_coupon(sample("coupons"), sample("token-packs"), str_member(*body, "code"), pack_id);
-            if (q.status != 200) return reply_json(res, q.body, q.status);
-            tokens = q.body["tokens"];
-            price = q.body["price_cents"];
-        }
-        reply_answer(res, start_checkout(a, tokens, std::to_string(tokens) + " tokens", price));
-    }));
-    routes.post("/auth/v2/bonds/buy", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
-        auto body = json_body(req, res);
-        if (!body) return;
-        int64_t q = int_member(*body, "quantity").value_or(0), max_q = sample("bonds").value("max_quantity", int64_t(1));
-        if (q < 1 || q > max_q) return reply_error(res, 400, "Order 1 to " + std::to_string(max_q) + " bonds.");
-        auto account_id = int_member(*body, "account_id");
-        if (!account_id || !owns_character(a, *account_id)) return reply_error(res, 403, "Pick one of your own characters.");
-        reply_answer(res, start_checkout(a, 0, std::to_string(q) + (q == 1 ? " bond" : " bonds")));
-    }));
-    routes.post("/auth/store/buy", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
-        auto body = json_body(req, res);
-        if (!body) return;
-        std::string id = str_member(*body, "product_id");
-        for (const auto& item : sample("older-store")["items"])
-            if (item["id"] == id)
-                return reply_answer(res, start_checkout(a, item.value("obj_id", 0) < 0 ? item.value("count", int64_t(0)) : 0,
-                                                        item.value("name", "")));
-        reply_error(res, 404, "That product is not in the store.");
-    }));
-    // Each ask moves a checkout one status along the sample's list; tokens arrive with "claimed".
-    routes.get("/auth/store/status", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
-        std::lock_guard lock(mu_);
-        auto it = checkouts_.find(param(req, "session"));
-        if (it == checkouts_.end() || it->second.account_id != a.id) return reply_error(res, 404, "No such purchase.");
-        const ojson& statuses = sample("checkout")["statuses"];
-        size_t i = std::min<size_t>(size_t(it->second.polls++), statuses.size() - 1);
-        std::string status = statuses[i];
-        if (status == "claimed" && it->second.tokens > 0) {
-            Wallet& w = wallet(a);
-            w.tokens += it->second.tokens;
-            w.paid += it->second.tokens;
-            it->second.tokens = 0;
-        }
-        reply_json(res, {{"status", status}});
-    }));
-    routes.get(R"(/checkout/([A-Za-z0-9_-]{1,64}))", [this](const Request& req, Response& res) {
-        std::string order;
-        {
-            std::lock_guard lock(mu_);
-            auto it = checkouts_.find(req.matches[1].str());
-            if (it != checkouts_.end()) order = "<p>Order: " + html_escape(it->second.order) + ".</p>";
-        }
-        res.set_content("<!doctype html><meta charset=utf-8><title>Checkout</title><body style=\"font:16px sans-serif\">"
-                        "<h2>Development checkout</h2>" + order + "<p>No payment is taken here: the launcher sees this purchase "
-                        "go through on its own.</p></body>",
-                        "text/html; charset=utf-8");
-    });
 }
 
 void PageApi::install_chat(Routes& routes) {

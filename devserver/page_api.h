@@ -42,11 +42,19 @@ private:
         bool creator_claimed = false;
         ojson shop_cards;
         bool reroll_used = false;
+        std::map<int64_t, int64_t> bonds;  // character account id -> bonds handed out
     };
+    // A purchase in the development card checkout (checkout_routes.cpp): "pending" until its
+    // page's Pay or Fail is pressed, then "paid" for a few status asks and "claimed", which
+    // delivers the goods; or "failed".
     struct Checkout {
         int64_t account_id = 0;
-        int64_t tokens = 0;  // credited when it is claimed
-        int polls = 0;
+        int64_t character = 0;  // the receiving character's account id
+        int64_t tokens = 0;     // credited to the account when it is claimed
+        int64_t bonds = 0;      // handed to the character when it is claimed
+        std::string state = "pending";
+        int asks_since_paid = 0;
+        ojson delivered;    // what the claim handed out, shown in the status answer
         std::string order;  // what the checkout page shows: the goods and, when known, the price
     };
     struct Line {
@@ -72,8 +80,11 @@ private:
     ojson render_description(const std::string& id, const std::string& kind) const;
     void install_pictures(Routes& routes);
     void install_market(Routes& routes);  // market_routes.cpp
-    Answer start_checkout(const AccountView& a, int64_t tokens, const std::string& label,
-                          std::optional<int64_t> priceCents = std::nullopt);
+    void install_checkout(Routes& routes);  // checkout_routes.cpp
+    Answer start_checkout(const AccountView& a, Checkout c, const std::string& label, std::optional<int64_t> priceCents);
+    std::string checkout_status(const AccountView& a, Checkout& c);  // mu_ held
+    void deliver(const AccountView& a, Checkout& c);                  // mu_ held
+    std::string checkout_page(const std::string& id);
 
     const DevServerOptions& opts_;
     std::function<std::string()> base_;

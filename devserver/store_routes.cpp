@@ -95,6 +95,10 @@ void PageApi::install_store(Routes& routes) {
     routes.get("/auth/store", signed_in(accounts_, [this](const Request&, Response& res, const AccountView& a) {
         ojson store = sample("older-store");
         store["admin"] = a.admin;
+        if (opts_.test_purchases) {
+            store["payments"] = false;
+            store["test_purchases"] = true;
+        }
         reply_json(res, store);
     }));
 

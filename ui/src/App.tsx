@@ -8,18 +8,9 @@ import { Toast } from './frame/Toast';
 import { Placeholder } from './components/Placeholder';
 import { SCREENS } from './features/index';
 import { UpdateOverlay } from './features/launcher/UpdateOverlay';
+import { PurchaseBanner } from './features/tokens/PurchaseBanner';
 import { SignIn } from './features/sign-in/SignIn';
 import { screenOf } from './util/routes';
-
-function PurchaseBanner() {
-  const s = usePageState();
-  if (!s.purchase || !s.route.startsWith('/store')) return null;
-  return (
-    <div class={'purchase-banner tone-' + s.purchase.tone} role="status">
-      {s.purchase.text}
-    </div>
-  );
-}
 
 function RoutedScreen() {
   const s = usePageState();

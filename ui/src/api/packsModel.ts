@@ -44,12 +44,26 @@ export function moneyText(cents: number, currency: string | null | undefined): s
   return (SIGNS[code] ?? code + ' ') + (cents / 100).toFixed(2);
 }
 
-/** The cents of a money text such as "€4,99": its digits, a comma read as a point. */
-function centsOfText(text: string | null): number | null {
-  if (!text) return null;
-  const n = Number(text.replace(',', '.').replace(/[^0-9.]/g, ''));
-  return Number.isFinite(n) && /\d/.test(text) ? Math.round(n * 100) : null;
+/** Cents of 1,000 tokens at a pack's price: "€9.08" for 1,100 tokens at €9.99; null without tokens. */
+export function perThousandCents(priceCents: number, totalTokens: number): number | null {
+  return totalTokens > 0 ? Math.round(priceCents / (totalTokens / 1000)) : null;
 }
+
+/**
+ * The cents of a money text such as "€4,99": its digits, a comma read as a point. Where a text
+ * has several marks ("€1.234,56") only the last one is the point: the others group digits.
+ */
+export function centsOfText(text: string | null): number | null {
+  if (!text || !/\d/.test(text)) return null;
+  const marks = text.replace(/[^0-9.,]/g, '').replace(/,/g, '.');
+  const last = marks.lastIndexOf('.');
+  const plain = last < 0 ? marks : marks.slice(0, last).replace(/\./g, '') + '.' + marks.slice(last + 1);
+  const n = Number(plain);
+  return Number.isFinite(n) ? Math.round(n * 100) : null;
+}
+
+/** An empty tag or ribbon is none. */
+const label = (v: unknown): string | null => str(v) || null;
 
 function currentPack(p: Record<string, any>, currency: string): TokenPack {
   const tokens = num(p.tokens) ?? 0;
@@ -64,11 +78,11 @@ function currentPack(p: Record<string, any>, currency: string): TokenPack {
     priceCents,
     price: str(p.price) ?? moneyText(priceCents, currency),
     wasCents,
-    wasPrice: str(p.was_price) ?? (wasCents !== null ? moneyText(wasCents, currency) : null),
+    wasPrice: label(p.was_price) ?? (wasCents !== null ? moneyText(wasCents, currency) : null),
     percentOff: num(p.percent_off) ?? 0,
-    tag: str(p.tag),
-    ribbon: str(p.ribbon),
-    artUrl: str(p.art_url),
+    tag: label(p.tag),
+    ribbon: label(p.ribbon),
+    artUrl: label(p.art_url),
     legacy: false,
   };
 }
@@ -83,7 +97,7 @@ function olderPack(i: Record<string, any>): TokenPack {
     priceCents: num(i.price_cents) ?? centsOfText(str(i.price)) ?? 0,
     price: str(i.price) ?? '',
     wasCents: centsOfText(str(i.was)),
-    wasPrice: str(i.was),
+    wasPrice: label(i.was),
     percentOff: num(i.percent_off) ?? 0,
     tag: null,
     ribbon: null,

@@ -13,8 +13,8 @@ export interface QuantityState {
 
 export const ONE: QuantityState = { quantity: 1, own: false, text: '' };
 
-export function choicesUpTo(max: number): number[] {
-  return QUANTITY_CHOICES.filter((c) => c <= max);
+export function choicesUpTo(max: number, choices: number[] = QUANTITY_CHOICES): number[] {
+  return choices.filter((c) => c <= max);
 }
 
 /** What the own-amount field keeps of a typed text: digits, no leading zeros, one digit more than the maximum has. */
@@ -34,8 +34,8 @@ export function pickChoice(c: number): QuantityState {
 }
 
 /** "X": a valid amount that is none of the listed ones stays in the field; else the field starts empty. */
-export function openOwn(s: QuantityState, max: number): QuantityState {
-  if (validQuantity(s.quantity, max) && !choicesUpTo(max).includes(s.quantity)) return { quantity: s.quantity, own: true, text: String(s.quantity) };
+export function openOwn(s: QuantityState, max: number, choices: number[] = QUANTITY_CHOICES): QuantityState {
+  if (validQuantity(s.quantity, max) && !choicesUpTo(max, choices).includes(s.quantity)) return { quantity: s.quantity, own: true, text: String(s.quantity) };
   return { quantity: null, own: true, text: '' };
 }
 

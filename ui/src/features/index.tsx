@@ -27,6 +27,8 @@ import { signInStart } from './sign-in/state';
 import { StoreScreen } from './store/StoreScreen';
 import { storeStart } from './store/state';
 import { TokensActions } from './tokens/actions';
+import { BondsScreen } from './tokens/BondsScreen';
+import { TokensScreen } from './tokens/TokensScreen';
 import { tokensStart } from './tokens/state';
 
 /** Every feature's start values; a field declared without one fails to compile here. */
@@ -73,6 +75,7 @@ export const FEATURES: Feature[] = [
   },
   {
     // tokens and bonds
+    screens: { tokens: TokensScreen, bonds: BondsScreen },
     connect: (frame) => frame.hooks.onHeaderShown.push(() => frame.use(TokensActions).loadBonds()),
   },
   {

@@ -9,7 +9,7 @@ import { assetUrl } from '../util/assets';
 import { formatNumber, plainName } from '../util/format';
 
 /** The header each screen draws at its top, with its own title content on the left. */
-export function Header({ children, balanceLabel }: { children?: ComponentChildren; balanceLabel?: string }) {
+export function Header({ children, balanceLabel, accountMenu = true }: { children?: ComponentChildren; balanceLabel?: string; accountMenu?: boolean }) {
   const frame = useFrame();
   const s = usePageState();
   useEffect(() => frame.headerShown(), [frame]);
@@ -46,7 +46,7 @@ export function Header({ children, balanceLabel }: { children?: ComponentChildre
           My Shop{unrevealed > 0 && <span class="chip">{unrevealed}</span>}
         </button>
       )}
-      <AccountMenu />
+      {accountMenu && <AccountMenu />}
     </header>
   );
 }

@@ -1,8 +1,7 @@
-// The money checkout of the older store's products. This is the seam the token-pack screen's
-// checkout takes over (its polling of the purchase status and the banner while it waits); until
-// then it opens the server's checkout page and says so in the banner.
+// The money checkout of the older store's products: the same checkout and purchase watch as the
+// token packs.
 import type { Frame } from '../../frame/controller';
-import { errorText } from '../../util/format';
+import { TokensActions } from '../tokens/actions';
 
 export interface MoneyCheckout {
   productId: string;
@@ -11,11 +10,6 @@ export interface MoneyCheckout {
 }
 
 export async function startMoneyCheckout(frame: Frame, order: MoneyCheckout): Promise<void> {
-  try {
-    const a = await frame.api.olderCheckout(order.productId, order.accountId);
-    if (typeof a.checkout_url === 'string' && /^https?:\/\//.test(a.checkout_url)) void frame.openUrl(a.checkout_url);
-    frame.merge({ purchase: { text: typeof a.message === 'string' ? a.message : 'Finish paying for ' + order.label + ' in your browser.', tone: 'wait' } });
-  } catch (e) {
-    frame.openDialog({ title: 'Store', body: "That didn't work: " + errorText(e) });
-  }
+  const name = frame.state.profiles.find((c) => c.account_id === order.accountId)?.display_name ?? '';
+  await frame.use(TokensActions).startCheckout(() => frame.api.olderCheckout(order.productId, order.accountId), order.label, name);
 }
