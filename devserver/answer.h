@@ -47,4 +47,21 @@ inline bool bool_member(const nlohmann::json& obj, const char* key) {
     return it != obj.end() && it->is_boolean() && it->get<bool>();
 }
 
+// A whole-number member: a JSON integer, or its digits as text (the older checkout sends ids as
+// text); nullopt when absent or anything else.
+inline std::optional<int64_t> int_member(const nlohmann::json& obj, const char* key) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return std::nullopt;
+    if (it->is_number_integer()) return it->get<int64_t>();
+    if (it->is_string()) {
+        try {
+            size_t used = 0;
+            int64_t v = std::stoll(it->get<std::string>(), &used);
+            if (used == it->get<std::string>().size()) return v;
+        } catch (...) {
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace devserver

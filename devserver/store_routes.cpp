@@ -20,21 +20,6 @@ int64_t iso_time_ms(const ojson& v) {
     return int64_t(timegm(&tm)) * 1000;
 }
 
-std::optional<int64_t> whole_member(const nlohmann::json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end()) return std::nullopt;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_string()) {
-        try {
-            size_t used = 0;
-            int64_t v = std::stoll(it->get<std::string>(), &used);
-            if (used == it->get<std::string>().size()) return v;
-        } catch (...) {
-        }
-    }
-    return std::nullopt;
-}
-
 std::string product_key(const ojson& p) { return p["id"].dump(); }
 
 }  // namespace
@@ -59,9 +44,9 @@ void PageApi::install_store(Routes& routes) {
     routes.post("/auth/v2/store/buy", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
         auto body = json_body(req, res);
         if (!body) return;
-        auto product_id = whole_member(*body, "product_id");
-        auto account_id = whole_member(*body, "account_id");
-        int64_t quantity = whole_member(*body, "quantity").value_or(1);
+        auto product_id = int_member(*body, "product_id");
+        auto account_id = int_member(*body, "account_id");
+        int64_t quantity = int_member(*body, "quantity").value_or(1);
         std::lock_guard lock(mu_);
         ojson store = store_now();
         const ojson* product = nullptr;

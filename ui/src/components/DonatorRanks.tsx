@@ -1,8 +1,9 @@
 // The donator-ranks panel (each rank, the chosen character's total and its way to the next rank)
 // and the benefits table it opens. Shown beside the store and the token packs.
-import { useEffect, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { DonatorBenefit, DonatorRank } from '../api/storeModel';
 import { useFrame } from '../frame/context';
+import { useModalKeys } from '../frame/modal';
 import { currencyPrefix, currentRank, rankAmount, rankColour, rankProgress, shortMinimum } from './donatorRanks';
 
 export interface RanksCharacter {
@@ -96,16 +97,15 @@ export function DonatorRanksPanel(props: {
 
 /** The benefits per rank, as a modal: closed by "×", Escape or a press on the backdrop. */
 export function BenefitsTable({ ranks, benefits, onClose }: { ranks: DonatorRank[]; benefits: DonatorBenefit[]; onClose: () => void }) {
-  useEffect(() => {
-    const key = (e: KeyboardEvent) => e.key === 'Escape' && onClose();
-    document.addEventListener('keydown', key);
-    return () => document.removeEventListener('keydown', key);
-  }, [onClose]);
+  const box = useRef<HTMLDivElement>(null);
+  const closer = useRef<HTMLButtonElement>(null);
+  useModalKeys(box, true, onClose);
+  useLayoutEffect(() => closer.current?.focus(), []);
   const rows = benefits.filter((b) => b.values.length === ranks.length);
   return (
     <div class="backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div class="dialog benefits frame-box" role="dialog" aria-modal="true" aria-label="Donator Benefits">
-        <button type="button" class="chooser-close benefits-close" aria-label="Close" onClick={onClose}>
+      <div ref={box} class="dialog benefits frame-box" role="dialog" aria-modal="true" aria-label="Donator Benefits">
+        <button ref={closer} type="button" class="chooser-close benefits-close" aria-label="Close" onClick={onClose}>
           ×
         </button>
         <table class="benefits-table">
