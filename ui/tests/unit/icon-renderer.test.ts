@@ -224,3 +224,21 @@ test('no picture for a model without faces or without an icon record', () => {
   const noIcon = decodeModel(describe({ ...squares([[8, 8, 20, 20, 512], {}]), icon: null }));
   expect(itemIconPicture(noIcon, [])).toBeNull();
 });
+
+group('outside values that would break the arithmetic', () => {
+  test('contrast 0 divides flat faces by 1, as smooth ones, instead of by 0', () => {
+    const flat = squares([[10, 10, 20, 20, 512], { colour: hsl(20, 5, 100) }]);
+    const smooth = squares([[10, 10, 20, 20, 512], { colour: hsl(20, 5, 100), flat: false }]);
+    for (const s of [flat, smooth]) {
+      s.lighting = { ambient: 64, contrast: 0 };
+      // The light saturates (64 + 7680): lightness 126, where a division by 0 gave 2.
+      expect(rgb(draw(s), 15, 15)).toBe(iconPalette(0.6)[hsl(20, 5, 126)]);
+    }
+  });
+
+  test('icon angles beyond a whole turn wrap round', () => {
+    const shape = squares([[8, 8, 20, 20, 512], {}]);
+    const turned = draw({ ...shape, icon: { zan2d: 100 } });
+    expect(draw({ ...shape, icon: { zan2d: 100 + 2048 } }).data).toEqual(turned.data);
+  });
+});
