@@ -26,22 +26,6 @@ inline std::string str_member(const nlohmann::json& obj, const char* key) {
     return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// A whole number member; its digits as text count too (the older checkout sends ids as text).
-inline std::optional<int64_t> int_member(const nlohmann::json& obj, const char* key) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return std::nullopt;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_string()) {
-        try {
-            size_t used = 0;
-            int64_t v = std::stoll(it->get<std::string>(), &used);
-            if (used == it->get<std::string>().size()) return v;
-        } catch (...) {
-        }
-    }
-    return std::nullopt;
-}
-
 inline bool bool_member(const nlohmann::json& obj, const char* key) {
     auto it = obj.find(key);
     return it != obj.end() && it->is_boolean() && it->get<bool>();
