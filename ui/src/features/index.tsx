@@ -11,7 +11,13 @@ import type { Feature } from '../frame/feature';
 import type { Frame } from '../frame/controller';
 import type { FeatureFields } from '../state/store';
 import { accountStart } from './account/state';
-import { HomeScreen } from './home/Home';
+import { ContentHome, ContentScreen } from './content/ContentScreen';
+import { EMBEDS } from './content/embeds';
+import { Block } from './content/Blocks';
+import { contentStart } from './content/state';
+import { WikiScreen } from './wiki/WikiScreen';
+import { wikiStart } from './wiki/state';
+import { FeaturedRow, HomeScreen } from './home/Home';
 import { homeStart } from './home/state';
 import { LauncherActions } from './launcher/actions';
 import { MarketScreen } from './market/MarketScreen';
@@ -42,7 +48,12 @@ export const FEATURE_START: FeatureFields = {
   ...tokensStart,
   ...myShopStart,
   ...marketStart,
+  ...contentStart,
+  ...wikiStart,
 };
+
+// The pieces of other features that content blocks show.
+Object.assign(EMBEDS, { homeFeatured: FeaturedRow, homePlay: PlayPanel, block: Block });
 
 export const FEATURES: Feature[] = [
   {
@@ -52,11 +63,15 @@ export const FEATURES: Feature[] = [
   },
   {
     // home, with the Play panel in its narrow column
-    screens: { home: () => <HomeScreen side={<PlayPanel />} /> },
+    screens: { home: () => <ContentHome fallback={<HomeScreen side={<PlayPanel />} />} /> },
   },
   {
     // news and the Trading Post
     screens: { news: NewsScreen, market: MarketScreen },
+  },
+  {
+    // content pages and the wiki
+    screens: { page: ContentScreen, wiki: WikiScreen },
   },
   {
     // settings

@@ -116,3 +116,19 @@ describe('the wiki text format', () => {
     expect(plainText('- **Frost** [dragons](page:wiki-dragons)\n*  live*   here')).toBe('Frost dragons live here');
   });
 });
+
+test('the countdown end in British form, and the sprite scale and products a block lists', async () => {
+  const { britishEnd, spriteScale, blockProducts } = await import('../../src/features/content/model');
+  const d = new Date(2027, 5, 30, 21, 5);
+  expect(britishEnd(d)).toBe('Wed 30 Jun, 21:05');
+  expect(spriteScale({ width: 36, height: 32 }, 200, 2)).toBe(2);
+  expect(spriteScale({ width: 36, height: 32 }, 100, 4)).toBe(2);
+  expect(spriteScale({ width: 300, height: 32 }, 100, 4)).toBe(1);
+  const p = (id: string, category = 'a', featured = false) => ({ id, category, featured });
+  const all = [p('1'), p('2', 'b', true), p('3', 'b'), p('4')];
+  expect(blockProducts({ mode: 'pick', ids: ['4', 9, '1', 1] }, all).map((x) => x.id)).toEqual(['4', '1', '1']);
+  expect(blockProducts({ mode: 'pick', ids: 'x' }, all)).toEqual([]);
+  expect(blockProducts({ mode: 'category', category: 'b' }, all).map((x) => x.id)).toEqual(['2', '3']);
+  expect(blockProducts({}, all).map((x) => x.id)).toEqual(['2']);
+  expect(blockProducts({ limit: 2 }, all.map((x) => ({ ...x, featured: false }))).map((x) => x.id)).toEqual(['1', '2']);
+});

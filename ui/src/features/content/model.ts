@@ -1,6 +1,7 @@
 // Content pages as the server stores them: rows of columns of typed blocks, read defensively
 // (staff write them by hand), and the small text format of their text blocks. Everything here
 // is pure; the views only draw what these functions return.
+import { assetUrl } from '../../util/assets';
 import type { Target } from '../../util/routes';
 
 export type Json = Record<string, unknown>;
@@ -10,6 +11,8 @@ export interface ContentPage {
   title: string;
   content: { rows: ContentRow[] };
   publishedAt: string;
+  /** The answer as the server gave it (kept for the next visit). */
+  source: Json;
 }
 
 export interface ContentColumn {
@@ -58,6 +61,7 @@ export function readPage(slug: string, a: unknown): ContentPage | null {
     slug,
     title: readText(a.title),
     publishedAt: readText(a.published_at),
+    source: a,
     content: {
       rows: rows.filter(isRecord).map((r, i) => {
         const widths = Array.isArray(r.widths) ? r.widths : [];
@@ -223,13 +227,12 @@ export function parseTime(v: unknown): Date | null {
   return Number.isNaN(d.getTime()) ? null : d;
 }
 
-const WEEKDAYS = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
-const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
-const two = (n: number) => String(n).padStart(2, '0');
+const BRITISH = new Intl.DateTimeFormat('en-GB', { weekday: 'short', day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit', hour12: false });
 
-/** The end of a countdown in British form, e.g. "Wed 30 Jun, 21:00" (the player's own clock). */
+/** The end of a countdown in British form on the player's clock, e.g. "Wed 30 Jun, 21:00". */
 export function britishEnd(d: Date): string {
-  return WEEKDAYS[d.getDay()] + ' ' + d.getDate() + ' ' + MONTHS[d.getMonth()] + ', ' + two(d.getHours()) + ':' + two(d.getMinutes());
+  const part = (type: string) => BRITISH.formatToParts(d).find((p) => p.type === type)?.value ?? '';
+  return part('weekday') + ' ' + part('day') + ' ' + part('month') + ', ' + part('hour') + ':' + part('minute');
 }
 
 export type HeadingSize = 'large' | 'medium' | 'small';
@@ -238,4 +241,37 @@ export type HeadingSize = 'large' | 'medium' | 'small';
 export function headingLook(b: Json): { size: HeadingSize; align: 'center' | 'left'; color: Colour } {
   const size = b.size === 'medium' || b.size === 'small' ? b.size : 'large';
   return { size, align: b.align === 'center' ? 'center' : 'left', color: readColour(b.color, 'orange') };
+}
+
+/** The products a products block lists: picked ids in their order, a category, or the featured ones (all when none is). */
+export function blockProducts<P extends { id: string; category: string; featured: boolean }>(b: Json, products: P[]): P[] {
+  const limit = readNumber(b.limit, 1, 12, 4);
+  let out: P[];
+  if (b.mode === 'pick') {
+    const ids = Array.isArray(b.ids) ? b.ids.map((x) => (typeof x === 'number' ? String(x) : readText(x))) : [];
+    out = ids.map((id) => products.find((p) => p.id === id)).filter((p): p is P => p !== undefined);
+  } else if (b.mode === 'category') out = products.filter((p) => p.category === readText(b.category));
+  else {
+    const featured = products.filter((p) => p.featured);
+    out = featured.length > 0 ? featured : products;
+  }
+  return out.slice(0, limit);
+}
+
+/** The largest whole scale up to `most` at which a picture fits a square of `box` pixels (at least 1). */
+export function spriteScale(natural: { width: number; height: number }, box: number, most: number): number {
+  const side = Math.max(natural.width, natural.height, 1);
+  return Math.max(1, Math.min(most, Math.floor(box / side)));
+}
+
+/** An image block's address: `src` overrides; sprites and uploads come from the server, art from the page. */
+export function imageUrl(b: Json, serverUrl: (p: string) => string): string | null {
+  const src = readText(b.src).trim();
+  if (src) return src.startsWith('https://') || src.startsWith('/') ? serverUrl(src) : null;
+  const source = isRecord(b.source) ? b.source : {};
+  const value = typeof source.value === 'number' ? String(source.value) : readText(source.value);
+  if (!value) return null;
+  if (source.kind === 'sprite') return serverUrl('/launcher/v2/sprite/' + encodeURIComponent(value) + '.png');
+  if (source.kind === 'art') return assetUrl(value.includes('/') ? value : 'art/' + value);
+  return serverUrl('/launcher/v2/ui/media/' + encodeURIComponent(value));
 }

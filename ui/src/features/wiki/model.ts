@@ -156,6 +156,16 @@ export function footerText(publishedAt: unknown): string {
   return (date ? 'This page was last published on ' + date + '. ' : '') + 'Written by the Tarn-Wick team.';
 }
 
+/** The main page's first heading and the muted texts right after it. */
+export function mainHeader(page: ContentPage): { heading: Json | null; lead: Json[] } {
+  const blocks = allBlocks(page);
+  const at = blocks.findIndex((b) => b.type === 'heading');
+  if (at < 0) return { heading: null, lead: [] };
+  const lead: Json[] = [];
+  for (let i = at + 1; i < blocks.length && isMuted(blocks[i]); i++) lead.push(blocks[i]);
+  return { heading: blocks[at], lead };
+}
+
 /** The main page's welcome title. */
 export function welcomeTitle(text: string): string {
   return /^welcome\b/i.test(text.trim()) ? text : 'Welcome to the ' + text + '!';
