@@ -36,7 +36,7 @@ describe('content pages', () => {
     // Links that fail the target rules show their label only.
     const text = tab.locator('[data-row="s1"] .cp-text').first();
     expect(await text.locator('a').allTextContents()).toEqual(['store link', 'a page', 'a product', 'web']);
-    expect(await text.textContent()).toContain('script plain http');
+    expect(await text.textContent()).toContain('bad ones: script');
     expect(await tab.getByText('Nested (not drawn)').count()).toBe(0);
     await expect.poll(() => tab.locator('[data-block="countdown"]').allTextContents()).toEqual([
       expect.stringMatching(/^Until the thaw\d+d \d\d:\d\d:\d\d\w{3} 30 Jun, \d\d:\d\d$/),
@@ -123,7 +123,10 @@ describe('the wiki', () => {
     await tab.locator('[data-view="article"]').waitFor();
     await expect.poll(() => wikiScroll(tab)).toBeGreaterThan(100);
     const lore = await tab.locator('#wk-s3-lore').boundingBox();
-    expect(lore!.y).toBeLessThan(200);
+    const area = await tab.locator('.wk-main').boundingBox();
+    // In view: at the top of the article area, or as high as the article's end lets it go.
+    expect(lore!.y).toBeGreaterThanOrEqual(area!.y);
+    expect(lore!.y + lore!.height).toBeLessThanOrEqual(area!.y + area!.height);
     await tab.evaluate(() => (location.hash = '#/page/wiki-dragons/nowhere'));
     await expect.poll(() => wikiScroll(tab)).toBe(0);
     await tab.close();
@@ -156,7 +159,7 @@ describe('the wiki', () => {
     await box.fill('frostfell');
     await box.press('Enter');
     await tab.locator('[data-view="results"]').waitFor();
-    expect(await tab.locator('[data-view="results"] > p').first().textContent()).toMatch(/^\d+ pages containing “frostfell”\.$/);
+    expect(await tab.locator('[data-view="results"] > p:not(.wk-from)').textContent()).toMatch(/^\d+ pages containing “frostfell”\.$/);
     await shot(tab, 'devserver-wiki-results');
     await box.fill('x');
     await box.press('Escape');
