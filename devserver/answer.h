@@ -2,7 +2,6 @@
 // {"error": text}, the shape the launcher and the page show to the player unchanged.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 

@@ -67,7 +67,7 @@ test('the page boots in the window to the sign-in screen', async () => {
 
 test('register through the page, see the recovery codes, and land signed in', async () => {
   await click(session, 'Create an account');
-  assert.equal(await heading(session), 'Create an Tarn-Wick account');
+  assert.equal(await heading(session), 'Create a Tarn-Wick account');
   await fill(session, 'Username (3 to 12 letters, numbers, spaces)', USER);
   await fill(session, 'Password (at least 8 characters)', PASSWORD);
   await fill(session, 'Password again', PASSWORD + 'x');

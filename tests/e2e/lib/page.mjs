@@ -81,3 +81,15 @@ export async function recordEvents(session, names) {
 export function recordedEvents(session) {
   return session.executeScript('return window.__recorded ?? []');
 }
+
+// The title of the open dialog, or null.
+export function dialogTitle(session) {
+  return session.executeScript('return document.getElementById("dialog-title")?.textContent ?? null');
+}
+
+// Waits for the dialog titled `title`, presses `button` in it and waits until it has closed.
+export async function answerDialog(session, title, button) {
+  await until(`the dialog "${title}"`, async () => (await dialogTitle(session)) === title);
+  await click(session, button);
+  await until(`the dialog "${title}" to close`, async () => (await dialogTitle(session)) !== title);
+}

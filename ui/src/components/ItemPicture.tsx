@@ -33,9 +33,10 @@ export class ItemPictures implements ItemPictureSources {
 export function ItemPicture({ item, objId, serviceBase }: { item: string; objId?: number | null; serviceBase: string | null }) {
   const frame = useFrame();
   const service = serviceBase ? servicePictureUrl(frame.serverUrl(serviceBase), item) : null;
-  const [failed, setFailed] = useState<string | null>(null);
+  // Addresses that failed to load: the service's moves on to the fallback, a failed fallback shows nothing.
+  const [dead, setDead] = useState<string[]>([]);
   const [fallback, setFallback] = useState<string | null>(null);
-  const useService = service !== null && failed !== service;
+  const useService = service !== null && !dead.includes(service);
   useEffect(() => {
     if (useService) return;
     let live = true;
@@ -47,10 +48,11 @@ export function ItemPicture({ item, objId, serviceBase }: { item: string; objId?
       live = false;
     };
   }, [useService, objId, frame]);
-  const src = useService ? service : fallback;
+  const chosen = useService ? service : fallback;
+  const src = chosen && !dead.includes(chosen) ? chosen : null;
   return (
-    <span class="item-picture" data-source={useService ? 'service' : fallback ? 'fallback' : 'none'}>
-      {src && <img src={src} alt="" width={24} height={22} loading="lazy" onError={() => useService && setFailed(service)} />}
+    <span class="item-picture" data-source={src === null ? 'none' : useService ? 'service' : 'fallback'}>
+      {src && <img src={src} alt="" width={24} height={22} loading="lazy" onError={() => setDead((d) => [...d, src])} />}
     </span>
   );
 }

@@ -12,9 +12,10 @@ export function PaymentBadges({ note = 'Secure checkout by Stripe' }: { note?: s
         ))}
       </ul>
       <div class="pay-note muted small">
-        <span class="padlock" aria-hidden="true">
-          🔒
-        </span>
+        <svg class="padlock" width="10" height="12" viewBox="0 0 10 12" aria-hidden="true">
+          <path d="M2 5V3.5a3 3 0 0 1 6 0V5" fill="none" stroke="currentColor" stroke-width="1.5" />
+          <rect x="0.5" y="5" width="9" height="6.5" fill="currentColor" />
+        </svg>
         {note}
       </div>
     </div>

@@ -103,11 +103,18 @@ interface Wallet {
   rerollUsed: boolean;
 }
 
-/** A purchase in the card checkout: it moves one status along checkout.json's list per ask. */
+/**
+ * A purchase in the card checkout. Mock mode has no checkout page to press "Pay" on: a purchase
+ * pays itself, and each status ask answers the next step of checkout.json's list after its
+ * leading "pending" ones, as the development server does once paid; "claimed" delivers.
+ */
 interface Checkout {
   account: string;
+  character: number;
   tokens: number;
+  bonds: number;
   polls: number;
+  delivered: Json | null;
 }
 
 /** An id as the server reads one: a whole number, or its digits as text (the older checkout). */
@@ -231,23 +238,23 @@ export class SampleBackend implements SampleServer {
         return this.buyProduct(body);
       case 'POST /auth/v2/coupons/check':
         return this.checkCoupon(body);
-      case 'POST /auth/v2/token-packs/buy': {
-        const pack = tokenPacks.packs.find((p) => p.id === intMember(body, 'pack_id'));
-        return pack ? this.startCheckout(pack.total_tokens, pack.total_tokens + ' tokens') : refuse(404, 'That pack is not on sale.');
-      }
+      case 'POST /auth/v2/token-packs/buy':
+        return this.buyPack(body);
       case 'POST /auth/v2/bonds/buy': {
         const q = intMember(body, 'quantity') ?? 0;
         const max = bonds.max_quantity ?? 1;
         if (q < 1 || q > max) return refuse(400, 'Order 1 to ' + max + ' bonds.');
         if (!this.ownsCharacter(intMember(body, 'account_id'))) return refuse(403, 'Pick one of your own characters.');
-        return this.startCheckout(0, q + (q === 1 ? ' bond' : ' bonds'));
+        return this.startCheckout({ character: intMember(body, 'account_id')!, bonds: q }, q + (q === 1 ? ' bond' : ' bonds'));
       }
       case 'GET /auth/store':
         return [200, { ...clone(olderStore), admin: false }];
       case 'POST /auth/store/buy': {
+        const character = intMember(body, 'account_id');
+        if (!this.ownsCharacter(character)) return refuse(403, 'Pick one of your own characters.');
         const item = olderStore.items.find((i) => i.id === (typeof body.product_id === 'string' ? body.product_id : ''));
         if (!item) return refuse(404, 'That product is not in the store.');
-        return this.startCheckout(item.obj_id < 0 ? (item.count ?? 0) : 0, item.name ?? '');
+        return this.startCheckout({ character: character!, tokens: item.obj_id < 0 ? (item.count ?? 0) : 0 }, item.name ?? '');
       }
       case 'GET /auth/store/status':
         return this.checkoutStatus(query.get('session') ?? '');
@@ -469,23 +476,39 @@ export class SampleBackend implements SampleServer {
     ];
   }
 
-  private startCheckout(tokens: number, label: string): Answer {
+  /** A pack for one of the account's characters; a code applies exactly as its check answers. */
+  private buyPack(body: Json): Answer {
+    const pack = tokenPacks.packs.find((p) => p.id === intMember(body, 'pack_id'));
+    if (!pack) return refuse(404, 'That pack is not on sale.');
+    const character = intMember(body, 'account_id');
+    if (!this.ownsCharacter(character)) return refuse(403, 'Pick one of your own characters.');
+    let tokens = pack.total_tokens;
+    if (body.code !== undefined && body.code !== null) {
+      const [status, quote] = this.checkCoupon(body) as [number, Json];
+      if (status !== 200) return [status, quote];
+      tokens = quote.tokens;
+    }
+    return this.startCheckout({ character: character!, tokens }, tokens + ' tokens');
+  }
+
+  private startCheckout(goods: { character: number; tokens?: number; bonds?: number }, label: string): Answer {
     const id = checkout.session_id + '_' + (this.checkouts.size + 1);
-    this.checkouts.set(id, { account: this.account.id, tokens, polls: 0 });
+    this.checkouts.set(id, { account: this.account.id, character: goods.character, tokens: goods.tokens ?? 0, bonds: goods.bonds ?? 0, polls: 0, delivered: null });
     return [200, { session_id: id, checkout_url: '/checkout/' + id, message: 'Finish paying for ' + label + ' in your browser.' }];
   }
 
   private checkoutStatus(id: string): Answer {
     const c = this.checkouts.get(id);
     if (!c || c.account !== this.account.id) return refuse(404, 'No such purchase.');
-    const status = checkout.statuses[Math.min(c.polls++, checkout.statuses.length - 1)];
-    if (status === 'claimed' && c.tokens > 0) {
+    const steps = checkout.statuses.slice(checkout.statuses.findIndex((s) => s !== 'pending'));
+    const status = c.delivered ? 'claimed' : (steps[Math.min(c.polls++, steps.length - 1)] ?? 'claimed');
+    if (status === 'claimed' && !c.delivered) {
       const w = this.wallet();
       w.tokens += c.tokens;
       w.paid += c.tokens;
-      c.tokens = 0;
+      c.delivered = { account_id: c.character, tokens: c.tokens, bonds: c.bonds };
     }
-    return [200, { status }];
+    return [200, c.delivered ? { status, delivered: clone(c.delivered) } : { status }];
   }
 
   private chatCharacters(): Json {

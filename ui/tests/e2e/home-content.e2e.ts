@@ -28,7 +28,7 @@ describe('mock mode', () => {
     expect(await row.locator('.pack-card').count()).toBe(3);
     expect(await row.locator('[data-pack="9"]').count()).toBe(0);
     expect(await row.locator('.small-link').textContent()).toBe('All token packs');
-    expect(await row.locator('.sale-chip').textContent()).toMatch(/^Winter sale: up to 25% off · \d+ days left$/);
+    expect(await row.locator('.featured-sale').textContent()).toMatch(/^Winter sale: up to 25% off · \d+ days left$/);
 
     const char = tab.getByRole('region', { name: 'Character' });
     expect(await char.locator('.char-slot').getAttribute('data-model')).toBe('picture');

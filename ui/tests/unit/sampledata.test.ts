@@ -180,7 +180,7 @@ describe.skipIf(!existsSync(binary))('mock mode and the development server', () 
       if (path === '/launcher/config') delete fromServer[1].discord_origin;
       expect([fromMock.status, JSON.parse(fromMock.body)], method + ' ' + path).toEqual(fromServer);
     }
-  });
+  }, 30_000); // about a hundred real requests on a machine that may be busy
 
   test('checkouts and chat lines: the same answers but for their fresh ids and times', async () => {
     const both = async (method: string, mockPath: string, serverPath: string, body?: unknown) => {
@@ -197,8 +197,10 @@ describe.skipIf(!existsSync(binary))('mock mode and the development server', () 
     const [mockId, serverId] = [mockBuy.session_id, serverBuy.session_id];
     for (const a of [mockBuy, serverBuy]) delete a.session_id, delete a.checkout_url;
     expect(mockBuy).toEqual(serverBuy);
-    // Pending, paid, then claimed with the tokens, and claimed from then on.
-    for (let i = 0; i < 4; i++) {
+    // Paid on the server's checkout page (mock mode pays on its own): paid twice, then claimed
+    // with the tokens, and claimed from then on.
+    expect((await fetch(base + '/checkout/' + serverId + '/pay', { method: 'POST', redirect: 'manual' })).status).toBe(303);
+    for (let i = 0; i < 5; i++) {
       const [m, s] = await both('GET', '/auth/store/status?session=' + mockId, '/auth/store/status?session=' + serverId);
       expect(m, 'status ask ' + i).toEqual(s);
     }

@@ -83,7 +83,7 @@ export function FeaturedRow({ title, count = 4 }: { title?: string; count?: numb
       <div class="featured-head">
         <h2>{title ?? frame.text('home.featured_title')}</h2>
         {sale && (
-          <button type="button" class="chip sale-chip" onClick={() => frame.goLink(sale.link || 'launcher://store')}>
+          <button type="button" class="chip featured-sale" onClick={() => frame.goLink(sale.link || 'launcher://store')}>
             {sale.text + (left ? ' · ' + left : '')}
           </button>
         )}
@@ -100,7 +100,7 @@ export function FeaturedRow({ title, count = 4 }: { title?: string; count?: numb
       </div>
       <div class="featured-cards" data-kind={packs ? 'packs' : 'products'} style={{ gridTemplateColumns: `repeat(${Math.min(4, Math.max(1, packs ? packs.packs.length : cards.length))}, 1fr)` }}>
         {packs
-          ? packs.packs.slice(0, 3).map((p) => <FeaturedPackCard key={p.id} pack={p} payments={packs.payments} />)
+          ? packs.packs.slice(0, 3).map((p, i) => <FeaturedPackCard key={p.id} pack={p} index={i} payments={packs.payments} />)
           : cards.map((c) => <HomeProductCard key={c.product.id} product={c.product} tag={c.tag} now={now} />)}
       </div>
     </section>

@@ -1,24 +1,18 @@
-// A featured token pack on the home screen. Kept as one small piece so that the token-pack
-// screen's own card can take its place.
+// A featured token pack on the home screen: the token-pack screen's card (its picture goes to
+// the packs), with a button that starts the pack's checkout at once.
 import type { TokenPack } from '../../api/packsModel';
+import { PackCard } from '../../components/PackCard';
 import { useFrame } from '../../frame/context';
-import { assetUrl } from '../../util/assets';
-import { formatNumber } from '../../util/format';
+import { TokensActions } from '../tokens/actions';
 
-export function FeaturedPackCard({ pack, payments }: { pack: TokenPack; payments: boolean }) {
+export function FeaturedPackCard({ pack, index, payments }: { pack: TokenPack; index: number; payments: boolean }) {
   const frame = useFrame();
-  const toPacks = () => frame.navigate('/store/tokens');
   return (
-    <article class="card pack-card" aria-label={formatNumber(pack.total) + ' tokens'} data-pack={pack.id}>
-      <div class="card-picture" onClick={toPacks}>
-        <img class="pack-art" src={pack.artUrl ? frame.serverUrl(pack.artUrl) : assetUrl('tokens/token.png')} alt="" />
-      </div>
-      {pack.tag && <span class="card-corner card-tag">{pack.tag}</span>}
-      <div class="card-title">{formatNumber(pack.total)} tokens</div>
-      <div class="card-ribbon muted small">{pack.price}</div>
-      <button type="button" class="btn small green" onClick={toPacks}>
+    <div class="featured-pack">
+      <PackCard pack={pack} index={index} picked={false} onPick={() => frame.navigate('/store/tokens')} serverUrl={(u) => frame.serverUrl(u)} />
+      <button type="button" class="btn small green" onClick={() => frame.use(TokensActions).checkoutPack(pack, null, null, payments)}>
         {payments ? 'Buy' : 'Give (test)'}
       </button>
-    </article>
+    </div>
   );
 }
