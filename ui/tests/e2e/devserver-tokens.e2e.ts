@@ -26,7 +26,8 @@ async function tokensPage(server: DevServer, account: Account, path = '/store/to
 async function checkout(tab: Tab): Promise<Tab> {
   await order(tab).getByRole('button', { name: 'Checkout' }).click();
   const [page] = await Promise.all([tab.waitForEvent('popup'), confirm(tab, 'Continue')]);
-  await page.waitForLoadState();
+  // The tab opens blank while the call is made, then goes to the checkout address.
+  await page.waitForURL(/\/checkout\/cs_dev_/);
   return page;
 }
 
@@ -51,7 +52,7 @@ describe('token packs', () => {
         account.username + '.',
     );
     const [pay] = await Promise.all([tab.waitForEvent('popup'), confirm(tab, 'Continue')]);
-    await pay.waitForLoadState();
+    await pay.waitForURL(/\/checkout\//);
     expect(pay.url()).toMatch(new RegExp('^' + suite.server.url + '/checkout/cs_dev_'));
     expect(await banner(tab).textContent()).toBe('Waiting for your payment for 1,100 tokens... (finish it in your browser)');
     const walletsBefore = seen.filter((r) => r.path === '/api/auth/v2/wallet').length;
