@@ -118,7 +118,8 @@ describe('the wiki text format', () => {
 });
 
 test('the countdown end in British form, and the sprite scale and products a block lists', async () => {
-  const { britishEnd, spriteScale, blockProducts } = await import('../../src/features/content/model');
+  const { britishEnd, blockProducts } = await import('../../src/features/content/model');
+  const { spriteScale } = await import('../../src/components/SpriteImage');
   const d = new Date(2027, 5, 30, 21, 5);
   expect(britishEnd(d)).toBe('Wed 30 Jun, 21:05');
   expect(spriteScale({ width: 36, height: 32 }, 200, 2)).toBe(2);

@@ -9,6 +9,7 @@ import { NewsRows } from '../../components/News';
 import { PackCard } from '../../components/PackCard';
 import { ProductPictureView } from '../../components/ProductPicture';
 import { RichText } from '../../components/RichText';
+import { SpriteImage } from '../../components/SpriteImage';
 import type { Offer, Trade } from '../../components/TradingPost';
 import { WorldStatus } from '../../components/WorldStatus';
 import { useFrame, usePageState } from '../../frame/context';
@@ -32,7 +33,6 @@ import {
   readFlag,
   readNumber,
   readText,
-  spriteScale,
   type ContentRow,
   type Json,
 } from './model';
@@ -85,26 +85,6 @@ function TextBlock({ b }: { b: Json }) {
     <div class={'cp-text ' + readColour(b.color, 'white')} style={{ textAlign: b.align === 'center' ? 'center' : undefined }} data-block="text">
       <ContentText text={b.text} />
     </div>
-  );
-}
-
-export function SpriteImage({ src, height, scale, alt }: { src: string; height: number; scale: number; alt: string }) {
-  const [natural, setNatural] = useState<{ width: number; height: number } | null>(null);
-  const k = natural ? spriteScale(natural, height, scale) : 1;
-  return (
-    <span class="cp-sprite" style={{ height: height + 'px' }}>
-      <img
-        class="pixel"
-        src={src}
-        alt={alt}
-        width={natural ? natural.width * k : undefined}
-        height={natural ? natural.height * k : undefined}
-        onLoad={(e) => {
-          const img = e.currentTarget as HTMLImageElement;
-          if (img.naturalWidth > 0) setNatural({ width: img.naturalWidth, height: img.naturalHeight });
-        }}
-      />
-    </span>
   );
 }
 

@@ -258,11 +258,6 @@ export function blockProducts<P extends { id: string; category: string; featured
   return out.slice(0, limit);
 }
 
-/** The largest whole scale up to `most` at which a picture fits a square of `box` pixels (at least 1). */
-export function spriteScale(natural: { width: number; height: number }, box: number, most: number): number {
-  const side = Math.max(natural.width, natural.height, 1);
-  return Math.max(1, Math.min(most, Math.floor(box / side)));
-}
 
 /** An image block's address: `src` overrides; sprites and uploads come from the server, art from the page. */
 export function imageUrl(b: Json, serverUrl: (p: string) => string): string | null {

@@ -3,11 +3,12 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { RichText } from '../../components/RichText';
+import { SpriteImage } from '../../components/SpriteImage';
 import { useFrame, usePageState } from '../../frame/context';
 import { assetUrl } from '../../util/assets';
 import { targetRoute, type Screen, type Target } from '../../util/routes';
 import { EMBEDS } from '../content/embeds';
-import { blockTarget, imageUrl, isRecord, panelBlocks, parseWikiText, readNumber, readText, spriteScale, type ContentPage, type Json } from '../content/model';
+import { blockTarget, imageUrl, isRecord, panelBlocks, parseWikiText, readNumber, readText, type ContentPage, type Json } from '../content/model';
 import { EMPTY_SLOT } from '../content/state';
 import { WikiActions } from './actions';
 import {
@@ -302,24 +303,6 @@ function FullResults({ query }: { query: string }) {
 
 // ---- blocks in the wiki ----
 
-function Sprite({ src, height, scale, alt }: { src: string; height: number; scale: number; alt: string }) {
-  const [natural, setNatural] = useState<{ width: number; height: number } | null>(null);
-  const k = natural ? spriteScale(natural, height, scale) : 1;
-  return (
-    <img
-      class="pixel"
-      src={src}
-      alt={alt}
-      width={natural ? natural.width * k : undefined}
-      height={natural ? natural.height * k : undefined}
-      onLoad={(e) => {
-        const img = e.currentTarget as HTMLImageElement;
-        if (img.naturalWidth > 0) setNatural({ width: img.naturalWidth, height: img.naturalHeight });
-      }}
-    />
-  );
-}
-
 function Figure({ b }: { b: Json }) {
   const frame = useFrame();
   const src = imageUrl(b, (p) => frame.serverUrl(p));
@@ -331,7 +314,7 @@ function Figure({ b }: { b: Json }) {
   return (
     <figure class={'wk-figure' + (sprite ? ' sprite' : '')}>
       {sprite ? (
-        <Sprite src={src} height={height} scale={readNumber(b.scale, 1, 4, 2)} alt={alt} />
+        <SpriteImage src={src} height={height} scale={readNumber(b.scale, 1, 4, 2)} alt={alt} />
       ) : fit ? (
         <img src={src} alt={alt} style={{ height: height + 'px' }} />
       ) : (
