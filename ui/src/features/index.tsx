@@ -16,7 +16,13 @@ import { FriendsScreen } from './friends/FriendsScreen';
 import { FRIENDS_START, friendsStart } from './friends/state';
 import { HiscoresScreen } from './hiscores/HiscoresScreen';
 import { hiscoresStart } from './hiscores/state';
-import { HomeScreen } from './home/Home';
+import { ContentHome, ContentScreen } from './content/ContentScreen';
+import { EMBEDS } from './content/embeds';
+import { Block } from './content/Blocks';
+import { contentStart } from './content/state';
+import { WikiScreen } from './wiki/WikiScreen';
+import { wikiStart } from './wiki/state';
+import { FeaturedRow, HomeScreen } from './home/Home';
 import { homeStart } from './home/state';
 import { LauncherActions } from './launcher/actions';
 import { MarketScreen } from './market/MarketScreen';
@@ -53,7 +59,12 @@ export const FEATURE_START: FeatureFields = {
   ...voteStart,
   ...friendsStart,
   ...marketStart,
+  ...contentStart,
+  ...wikiStart,
 };
+
+// The pieces of other features that content blocks show.
+Object.assign(EMBEDS, { homeFeatured: FeaturedRow, homePlay: PlayPanel, block: Block });
 
 export const FEATURES: Feature[] = [
   {
@@ -63,11 +74,15 @@ export const FEATURES: Feature[] = [
   },
   {
     // home, with the Play panel in its narrow column
-    screens: { home: () => <HomeScreen side={<PlayPanel />} /> },
+    screens: { home: () => <ContentHome fallback={<HomeScreen side={<PlayPanel />} />} /> },
   },
   {
     // news and the Trading Post
     screens: { news: NewsScreen, market: MarketScreen },
+  },
+  {
+    // content pages and the wiki
+    screens: { page: ContentScreen, wiki: WikiScreen },
   },
   {
     // settings
