@@ -22,7 +22,7 @@ import { Block } from './content/Blocks';
 import { contentStart } from './content/state';
 import { WikiScreen } from './wiki/WikiScreen';
 import { wikiStart } from './wiki/state';
-import { FeaturedRow, HomeScreen } from './home/Home';
+import { CharacterCard, EventBanner, FeaturedRow, HomeScreen } from './home/Home';
 import { homeStart } from './home/state';
 import { LauncherActions } from './launcher/actions';
 import { MarketScreen } from './market/MarketScreen';
@@ -64,7 +64,7 @@ export const FEATURE_START: FeatureFields = {
 };
 
 // The pieces of other features that content blocks show.
-Object.assign(EMBEDS, { homeFeatured: FeaturedRow, homePlay: PlayPanel, block: Block });
+Object.assign(EMBEDS, { homeEvent: EventBanner, homeFeatured: FeaturedRow, homePlay: PlayPanel, homeCharacter: CharacterCard, block: Block });
 
 export const FEATURES: Feature[] = [
   {

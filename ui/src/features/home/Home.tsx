@@ -21,7 +21,8 @@ import { HomeActions } from './actions';
 import { DEFAULT_EVENT, DEFAULT_EVENT_ROUTE, featuredCards, skillLevels } from './model';
 import { FeaturedPackCard } from './PackCard';
 
-function EventBanner() {
+/** The event banner; content pages give it a height of their own. */
+export function EventBanner({ height }: { height?: number }) {
   const frame = useFrame();
   const s = usePageState();
   const own = !s.home?.event;
@@ -33,7 +34,12 @@ function EventBanner() {
   const pictures = e.imageUrl ? [frame.serverUrl(e.imageUrl), art] : [art];
   return (
     <section class="event-banner frame-box" aria-label="Event" data-event={own ? 'default' : 'server'}>
-      <div class="event-picture" role="img" aria-label={e.title || e.label} style={{ backgroundImage: pictures.map((u) => `url("${u}")`).join(', ') }} />
+      <div
+        class="event-picture"
+        role="img"
+        aria-label={e.title || e.label}
+        style={{ backgroundImage: pictures.map((u) => `url("${u}")`).join(', '), ...(height ? { height: height + 'px' } : {}) }}
+      />
       {row && (
         <div class="event-row">
           {e.label && <b class="orange">{e.label}:</b>}
@@ -146,7 +152,7 @@ function CharacterModel({ profile }: { profile: Profile | null }) {
   );
 }
 
-function CharacterCard() {
+export function CharacterCard() {
   const frame = useFrame();
   const s = usePageState();
   const chosen = s.profiles.find((p) => p.login_username === s.profile) ?? null;
