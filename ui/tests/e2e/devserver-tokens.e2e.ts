@@ -36,7 +36,8 @@ describe('token packs', () => {
     const account = await register(suite.server, 'Packer');
     const { tab, seen } = await tokensPage(suite.server, account);
     await expect.poll(() => tab.locator('.balance').textContent()).toBe('2,500 tokens');
-    expect(await tab.locator('.pack-card').count()).toBe(5);
+    // The packs come in their own answer, which may land after the balance.
+    await expect.poll(() => tab.locator('.pack-card').count()).toBe(5);
     expect(await tab.locator('.pack-card.picked').getAttribute('data-pack')).toBe('3');
     expect(await pack(tab, 3).locator('.pack-per').textContent()).toBe('€6.89 per 1,000 tokens');
     expect(await pack(tab, 3).locator('.struck').textContent()).toBe('€24.99');

@@ -8,6 +8,7 @@ import { loadOnce } from '../../util/once';
 import { AccountActions } from '../account/actions';
 import { cardBuyText, cardNotEnough, faceDown, REVEAL_ALL_GAP_MS, rerollAskText, rerollNotEnough, TURN_MS } from './model';
 import { RevealShow } from './show';
+import { takePurchase } from '../store/purchased';
 
 const NO_CHARACTER = 'Create or link a character first: purchases are delivered to a character.';
 const REROLLED = 'Your shop was re-rolled: fresh cards to reveal!';
@@ -146,13 +147,7 @@ export class MyShopActions {
     try {
       const a = await f.api.buyCard(slot, accountId);
       if (a.card && typeof a.card === 'object') this.put(convertCard(a.card));
-      const message = typeof a.message === 'string' ? a.message : '';
-      f.merge({
-        tokens: typeof a.tokens === 'number' ? a.tokens : f.state.tokens,
-        paidTokens: typeof a.paid_tokens === 'number' ? a.paid_tokens : f.state.paidTokens,
-        purchase: { text: '✓ ' + message, tone: 'ok' },
-      });
-      f.showToast(message);
+      takePurchase(f, a);
     } catch (e) {
       if (e instanceof ApiError && e.status === 409 && typeof e.body.tokens === 'number') f.merge({ tokens: e.body.tokens });
       else void f.use(AccountActions).loadWallet();

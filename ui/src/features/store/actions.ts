@@ -4,6 +4,7 @@ import type { Product } from '../../api/storeModel';
 import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
 import { startMoneyCheckout } from './checkout';
+import { takePurchase } from './purchased';
 import { buyLabel, buyWithTokensText, notEnoughText, olderCheckoutDialog } from './model';
 
 const NO_CHARACTER = 'Create or link a character first: purchases are delivered to a character.';
@@ -79,14 +80,7 @@ export class StoreActions {
   async buyWithTokens(p: Product, accountId: number, quantity: number): Promise<void> {
     const f = this.frame;
     try {
-      const a = await f.api.buyWithTokens(wireId(p.id), accountId, quantity);
-      const message = typeof a.message === 'string' ? a.message : '';
-      f.merge({
-        tokens: typeof a.tokens === 'number' ? a.tokens : f.state.tokens,
-        paidTokens: typeof a.paid_tokens === 'number' ? a.paid_tokens : f.state.paidTokens,
-        purchase: { text: '✓ ' + message, tone: 'ok' },
-      });
-      f.showToast(message);
+      takePurchase(f, await f.api.buyWithTokens(wireId(p.id), accountId, quantity));
       void this.loadStore();
     } catch (e) {
       const conflict = e instanceof ApiError && e.status === 409;
