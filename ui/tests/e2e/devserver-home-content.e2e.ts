@@ -97,7 +97,8 @@ describe('the home screen', () => {
     );
     const row = region(tab, 'Featured');
     await expect.poll(() => row.locator('.featured-cards').getAttribute('data-kind')).toBe('products');
-    expect(await row.locator('.card-title').allTextContents()).toEqual(['Frost dragon mask', 'Bond bundle', 'Rune arrows']);
+    // The product cards may wait for the store's own answer.
+    await expect.poll(() => row.locator('.card-title').allTextContents()).toEqual(['Frost dragon mask', 'Bond bundle', 'Rune arrows']);
     await tab.close();
   });
 });
