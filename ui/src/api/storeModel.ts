@@ -190,3 +190,9 @@ export function convertStore(a: Record<string, any>, source: 'v2' | 'v1'): Store
     admin: a.admin === true,
   };
 }
+
+/** A product's own address: under its category when picked from one, else under the store. */
+export function productRoute(p: Product, category: string | null): string {
+  const id = encodeURIComponent(p.id);
+  return category === null ? '/store/item/' + id : '/store/category/' + encodeURIComponent(p.category) + '/item/' + id;
+}

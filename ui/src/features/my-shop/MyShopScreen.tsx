@@ -7,7 +7,7 @@ import { useFrame, usePageState } from '../../frame/context';
 import { Header } from '../../frame/Header';
 import { TokenMark } from '../../components/TokenMark';
 import { formatNumber } from '../../util/format';
-import { productRoute } from '../store/model';
+import { productRoute } from '../../api/storeModel';
 import { MyShopActions } from './actions';
 import { cardTierName, emptyShopText, expiryText, faceDown, goneFromStore, itemCount, itemsText, rerollButton } from './model';
 import { RevealStage } from './RevealStage';

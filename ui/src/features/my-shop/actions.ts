@@ -8,7 +8,7 @@ import { loadOnce } from '../../util/once';
 import { AccountActions } from '../account/actions';
 import { cardBuyText, cardNotEnough, faceDown, REVEAL_ALL_GAP_MS, rerollAskText, rerollNotEnough, TURN_MS } from './model';
 import { RevealShow } from './show';
-import { takePurchase } from '../store/purchased';
+import { takePurchase } from '../../components/purchase';
 
 const NO_CHARACTER = 'Create or link a character first: purchases are delivered to a character.';
 const REROLLED = 'Your shop was re-rolled: fresh cards to reveal!';

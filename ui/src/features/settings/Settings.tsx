@@ -7,7 +7,7 @@ import { Panel, Row } from '../../components/Panel';
 import { errorText, plainName } from '../../util/format';
 import { LauncherActions } from '../launcher/actions';
 import { PlayActions } from '../play/actions';
-import { LOOKS, MEMORY_CHOICES, memoryLabel } from '../play/model';
+import { LOOKS, MEMORY_CHOICES, memoryLabel } from '../../components/gameChoices';
 import { TwoFactorPanel } from './TwoFactor';
 
 export function SettingsScreen() {

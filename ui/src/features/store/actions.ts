@@ -4,7 +4,7 @@ import type { Product } from '../../api/storeModel';
 import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
 import { startMoneyCheckout } from './checkout';
-import { takePurchase } from './purchased';
+import { takePurchase } from '../../components/purchase';
 import { buyLabel, buyWithTokensText, notEnoughText, olderCheckoutDialog } from './model';
 
 const NO_CHARACTER = 'Create or link a character first: purchases are delivered to a character.';

@@ -31,10 +31,7 @@ export function pickedProduct(store: StoreRecord, listed: Product[], itemId: str
 }
 
 /** Where picking a card goes: from "Featured" (and searches) by the item alone, else within its category. */
-export function productRoute(p: Product, category: string | null): string {
-  const id = encodeURIComponent(p.id);
-  return category === null ? '/store/item/' + id : '/store/category/' + encodeURIComponent(p.category) + '/item/' + id;
-}
+export { productRoute } from '../../api/storeModel';
 
 export function categoryRoute(category: string | null): string {
   return category === null ? '/store' : '/store/category/' + encodeURIComponent(category);
