@@ -17,7 +17,7 @@ import { FRIENDS_START, friendsStart } from './friends/state';
 import { HiscoresScreen } from './hiscores/HiscoresScreen';
 import { hiscoresStart } from './hiscores/state';
 import { ContentHome, ContentScreen } from './content/ContentScreen';
-import { EMBEDS } from './content/embeds';
+import { EMBEDS } from '../components/embeds';
 import { Block } from './content/Blocks';
 import { contentStart } from './content/state';
 import { WikiScreen } from './wiki/WikiScreen';

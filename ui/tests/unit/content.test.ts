@@ -1,7 +1,7 @@
 // The content-page rules: numbers and colours read within bounds, the text format and which
 // link addresses may become links.
 import { describe, expect, test } from 'vitest';
-import { parseInline, parseText, parseTime, parseWikiText, plainText, readColour, readNumber, readPage, readText, textTarget, WIKI_FORMAT } from '../../src/features/content/model';
+import { parseInline, parseText, parseTime, parseWikiText, plainText, readColour, readNumber, readPage, readText, textTarget, WIKI_FORMAT } from '../../src/api/contentModel';
 
 describe('reading fields', () => {
   test.each([
@@ -118,7 +118,7 @@ describe('the wiki text format', () => {
 });
 
 test('the countdown end in British form, and the sprite scale and products a block lists', async () => {
-  const { britishEnd, blockProducts } = await import('../../src/features/content/model');
+  const { britishEnd, blockProducts } = await import('../../src/api/contentModel');
   const { spriteScale } = await import('../../src/components/SpriteImage');
   const d = new Date(2027, 5, 30, 21, 5);
   expect(britishEnd(d)).toBe('Wed 30 Jun, 21:05');

@@ -1,7 +1,7 @@
 // The wiki's rules: groups from the main page, an article's parts and sections, the infobox
 // rows, the footer, and the search's scores, snippets and full results.
 import { describe, expect, test } from 'vitest';
-import { headingLook, readPage } from '../../src/features/content/model';
+import { headingLook, readPage } from '../../src/api/contentModel';
 import {
   anchorOf,
   footerText,

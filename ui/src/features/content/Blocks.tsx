@@ -18,7 +18,7 @@ import { countdownText, errorText, formatNumber, shortCoins } from '../../util/f
 import { targetRoute, type Target } from '../../util/routes';
 import { HomeActions } from '../home/actions';
 import { StoreActions } from '../store/actions';
-import { EMBEDS } from './embeds';
+import { EMBEDS } from '../../components/embeds';
 import {
   blockProducts,
   blockTarget,
@@ -35,7 +35,7 @@ import {
   readText,
   type ContentRow,
   type Json,
-} from './model';
+} from '../../api/contentModel';
 
 export const LEFT_OUT = 'page block left out:';
 

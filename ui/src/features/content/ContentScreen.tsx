@@ -8,7 +8,7 @@ import { Header } from '../../frame/Header';
 import type { Screen } from '../../util/routes';
 import { ContentActions } from './actions';
 import { ContentRows } from './Blocks';
-import { EMPTY_SLOT } from './state';
+import { EMPTY_SLOT } from '../../api/contentModel';
 
 export function ContentScreen({ screen }: { screen: Screen }) {
   const frame = useFrame();

@@ -4,8 +4,8 @@
 import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
 import { storage } from '../../util/storage';
-import { readPage, type ContentPage } from './model';
-import { EMPTY_SLOT, type PageSlot } from './state';
+import { readPage, type ContentPage } from '../../api/contentModel';
+import { EMPTY_SLOT, type PageSlot } from '../../api/contentModel';
 
 export const HOME_PAGE_KEY = 'tarnwick.homePage';
 

@@ -1,11 +1,4 @@
-import type { ContentPage } from './model';
-
-/** One slug's page: undefined until its first answer; null when the server has none. */
-export interface PageSlot {
-  page: ContentPage | null | undefined;
-  error: string | null;
-  loading: boolean;
-}
+import type { PageSlot } from '../../api/contentModel';
 
 declare module '../../state/store' {
   interface PageState {
@@ -15,5 +8,3 @@ declare module '../../state/store' {
 }
 
 export const contentStart = { pages: {} };
-
-export const EMPTY_SLOT: PageSlot = { page: undefined, error: null, loading: false };

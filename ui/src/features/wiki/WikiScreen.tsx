@@ -7,9 +7,9 @@ import { SpriteImage } from '../../components/SpriteImage';
 import { useFrame, usePageState } from '../../frame/context';
 import { assetUrl } from '../../util/assets';
 import { targetRoute, type Screen, type Target } from '../../util/routes';
-import { EMBEDS } from '../content/embeds';
-import { blockTarget, imageUrl, isRecord, panelBlocks, parseWikiText, readNumber, readText, type ContentPage, type Json } from '../content/model';
-import { EMPTY_SLOT } from '../content/state';
+import { EMBEDS } from '../../components/embeds';
+import { blockTarget, imageUrl, isRecord, panelBlocks, parseWikiText, readNumber, readText, type ContentPage, type Json } from '../../api/contentModel';
+import { EMPTY_SLOT } from '../../api/contentModel';
 import { WikiActions } from './actions';
 import {
   anchorOf,

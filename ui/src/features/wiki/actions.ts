@@ -2,7 +2,7 @@
 // first time the search box is used: the main page first, then every group's articles.
 import type { Frame } from '../../frame/controller';
 import { ContentActions } from '../content/actions';
-import type { ContentPage } from '../content/model';
+import type { ContentPage } from '../../api/contentModel';
 import { articleSlugs, MAIN_SLUG, searchEntry, wikiGroups } from './model';
 
 export class WikiActions {

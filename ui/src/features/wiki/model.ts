@@ -1,7 +1,7 @@
 // The wiki's rules over content pages: groups from the main page's link panels, how an article
 // splits into infobox, lead, body and navigation boxes, its sections, and the in-page search.
 import { WIKI_SLUG } from '../../util/routes';
-import { allBlocks, blockTarget, isRecord, panelBlocks, parseTime, plainText, readText, type ContentPage, type Json } from '../content/model';
+import { allBlocks, blockTarget, isRecord, panelBlocks, parseTime, plainText, readText, type ContentPage, type Json } from '../../api/contentModel';
 
 export const MAIN_SLUG = 'wiki';
 export const WIKI_NAME = 'Tarn-Wick Wiki';

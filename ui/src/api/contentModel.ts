@@ -1,8 +1,8 @@
 // Content pages as the server stores them: rows of columns of typed blocks, read defensively
 // (staff write them by hand), and the small text format of their text blocks. Everything here
 // is pure; the views only draw what these functions return.
-import { assetUrl } from '../../util/assets';
-import type { Target } from '../../util/routes';
+import { assetUrl } from '../util/assets';
+import type { Target } from '../util/routes';
 
 export type Json = Record<string, unknown>;
 
@@ -270,3 +270,12 @@ export function imageUrl(b: Json, serverUrl: (p: string) => string): string | nu
   if (source.kind === 'art') return assetUrl(value.includes('/') ? value : 'art/' + value);
   return serverUrl('/launcher/v2/ui/media/' + encodeURIComponent(value));
 }
+
+/** One slug's page as the page remembers it: undefined until its first answer; null when the server has none. */
+export interface PageSlot {
+  page: ContentPage | null | undefined;
+  error: string | null;
+  loading: boolean;
+}
+
+export const EMPTY_SLOT: PageSlot = { page: undefined, error: null, loading: false };
