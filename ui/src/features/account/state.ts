@@ -1,19 +1,7 @@
-// The signed-in account: who it is, its characters, the chosen one and the token balance.
-export interface Account {
-  id: string | number;
-  username: string;
-  avatar_url: string | null;
-  /** "tarnwick" for a game account, else a Discord account. */
-  type: string;
-}
+// The signed-in account's fields of the page state; its records are the server's (api/accountModel.ts).
+import type { Account, Profile } from '../../api/accountModel';
 
-export interface Profile {
-  account_id: number;
-  login_username: string;
-  display_name: string;
-  stats?: { combat_level?: number; total_level?: number; skills?: Record<string, number> };
-  donated_cents?: number;
-}
+export type { Account, Profile };
 
 declare module '../../state/store' {
   interface PageState {

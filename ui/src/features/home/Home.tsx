@@ -14,7 +14,7 @@ import { mountModelViewer, TOOLTIP_ZOOMABLE, type ModelViewer } from '../../mode
 import { assetUrl } from '../../util/assets';
 import { formatNumber, leftText } from '../../util/format';
 import { AccountActions } from '../account/actions';
-import type { Profile } from '../account/state';
+import type { Profile } from '../../api/accountModel';
 import { MarketActions } from '../market/actions';
 import { productState } from '../store/model';
 import { HomeActions } from './actions';

@@ -1,7 +1,7 @@
 // The home screen's rules: the event it shows, the featured cards, the character card's skills.
 import type { HomeContent, HomeEvent } from '../../api/homeModel';
 import type { Product, StoreRecord } from '../../api/storeModel';
-import type { Profile } from '../account/state';
+import type { Profile } from '../../api/accountModel';
 
 /** The page's own event, shown when the server names none. */
 export const DEFAULT_EVENT: HomeEvent = {

@@ -6,7 +6,7 @@ import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
 import { loadOnce } from '../../util/once';
 import { AccountActions } from '../account/actions';
-import type { Profile } from '../account/state';
+import type { Profile } from '../../api/accountModel';
 import { bondWord, checkoutAddress, NO_CHARACTER, packDialog, packOrder, bondsDialog, type CouponQuote } from './model';
 import { MOCK_POLL_MS, POLL_MS, PurchaseWatch } from './watch';
 
