@@ -5,13 +5,13 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 import { By } from 'selenium-webdriver';
-import { startDevserver } from '../lib/devserver.mjs';
 import { click, fill, find, heading, signInWithAccount, waitForText } from '../lib/page.mjs';
 import { saveWindowShot } from '../lib/shots.mjs';
-import { launcher, pageReady, startRig, until } from '../lib/window.mjs';
+import { launcherSuite } from '../lib/suite.mjs';
+import { launcher, until } from '../lib/window.mjs';
 import { clickOnScreen, doubleClickOnScreen, dragOnScreen, windowGeometry, windowState, windowsTitled } from '../lib/x11.mjs';
 
 const USER = 'Ada Frost';
@@ -21,18 +21,7 @@ let server;
 let rig;
 let session;
 
-before(async () => {
-  server = await startDevserver();
-  rig = await startRig({ windowManager: true });
-  session = await rig.session(launcher, server.launcherArgs);
-  await pageReady(session);
-});
-
-after(async () => {
-  await session?.quit().catch(() => {});
-  await rig?.close();
-  await server?.stop();
-});
+launcherSuite({}, (s) => ({ server, rig, session } = s));
 
 const sessionFile = () => path.join(rig.dirs.home, 'session.properties');
 const storedSession = () => {

@@ -2,11 +2,10 @@
 // character card draws the character's 3D model where the window has WebGL, and keeps its 2D
 // picture where it has none. The screenshot (launcher-home-content.png) is there to be looked at.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { startDevserver } from '../lib/devserver.mjs';
-import { answerDialog, signInWithAccount } from '../lib/page.mjs';
+import { test } from 'node:test';
 import { saveWindowShot } from '../lib/shots.mjs';
-import { launcher, pageReady, startRig, until } from '../lib/window.mjs';
+import { launcherSuite, signInFirstTime } from '../lib/suite.mjs';
+import { until } from '../lib/window.mjs';
 
 const USER = 'Homebody';
 const PASSWORD = 'correct horse 42';
@@ -15,25 +14,10 @@ let server;
 let rig;
 let session;
 
-before(async () => {
-  server = await startDevserver();
-  const registered = await server.call('POST', '/auth/account/register', { username: USER, password: PASSWORD });
-  assert.equal(registered.status, 200, registered.text);
-  rig = await startRig({ windowManager: true });
-  session = await rig.session(launcher, server.launcherArgs);
-  await pageReady(session);
-});
-
-after(async () => {
-  await session?.quit().catch(() => {});
-  await rig?.close();
-  await server?.stop();
-});
+launcherSuite({ user: USER, password: PASSWORD }, (s) => ({ server, rig, session } = s));
 
 test("the home screen draws the character's model, or keeps the 2D picture without WebGL", async () => {
-  await signInWithAccount(session, USER, PASSWORD);
-  await answerDialog(session, 'Secure your account', 'Later');
-  await answerDialog(session, 'Got a creator code?', 'Skip');
+  await signInFirstTime(session, USER, PASSWORD);
   const webgl = await session.executeScript("return !!document.createElement('canvas').getContext('webgl')");
   // The model is asked once the characters are known; the slot says what it shows.
   const shown = await until('the character card', async () => {

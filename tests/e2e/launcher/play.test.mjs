@@ -7,12 +7,13 @@ import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { By } from 'selenium-webdriver';
-import { demoJar, startDevserver } from '../lib/devserver.mjs';
-import { click, find, recordEvents, recordedEvents, signInWithAccount, waitForText } from '../lib/page.mjs';
+import { demoJar } from '../lib/devserver.mjs';
+import { click, find, recordEvents, recordedEvents, waitForText } from '../lib/page.mjs';
 import { saveWindowShot } from '../lib/shots.mjs';
-import { launcher, pageReady, startRig, until } from '../lib/window.mjs';
+import { launcherSuite, signInFirstTime } from '../lib/suite.mjs';
+import { until } from '../lib/window.mjs';
 import { windowState, windowsTitled } from '../lib/x11.mjs';
 
 const USER = 'Bo Hale';
@@ -39,13 +40,6 @@ function properties(file) {
 }
 const settingsFile = () => JSON.parse(fs.readFileSync(home('launcher-v2-settings.json'), 'utf8'));
 const clientLog = () => fs.readFileSync(home('client.log'), 'utf8');
-const dialogTitle = () => session.executeScript('return document.getElementById("dialog-title")?.textContent ?? null');
-
-async function answerDialog(title, button) {
-  await until(`the dialog "${title}"`, async () => (await dialogTitle()) === title);
-  await click(session, button);
-  await until(`the dialog "${title}" to close`, async () => (await dialogTitle()) !== title);
-}
 
 // The demo client's process (java -jar <home>/dudadod-client.jar), while it runs.
 function clientProcess() {
@@ -95,23 +89,11 @@ function assertInOrder(seen, wanted, what) {
   assert.equal(i, wanted.length, `${what}: wanted ${JSON.stringify(wanted)} in order, saw ${JSON.stringify(seen)}`);
 }
 
-before(async () => {
-  server = await startDevserver();
-  const registered = await server.call('POST', '/auth/account/register', { username: USER, password: PASSWORD });
-  assert.equal(registered.status, 200, registered.text);
-  rig = await startRig({
-    windowManager: true,
-    env: { TARNWICK_DEMO_EXIT: String(EXIT), TARNWICK_DEMO_DELAY_MS: String(RUNS_MS) },
-  });
-  session = await rig.session(launcher, server.launcherArgs);
-  await pageReady(session);
-});
-
-after(async () => {
-  await session?.quit().catch(() => {});
-  await rig?.close();
-  await server?.stop();
-});
+launcherSuite({
+  user: USER,
+  password: PASSWORD,
+  env: { TARNWICK_DEMO_EXIT: String(EXIT), TARNWICK_DEMO_DELAY_MS: String(RUNS_MS) },
+}, (s) => ({ server, rig, session } = s));
 
 test('a fresh home gets the client at boot; signed in, the Play panel says it is current', async () => {
   // The page starts the client update at boot because nothing is installed.
@@ -120,9 +102,7 @@ test('a fresh home gets the client at boot; signed in, the Play panel says it is
   );
   assert.equal(sha256(home('dudadod-client.jar')), sha256(demoJar));
 
-  await signInWithAccount(session, USER, PASSWORD);
-  await answerDialog('Secure your account', 'Later');
-  await answerDialog('Got a creator code?', 'Skip');
+  await signInFirstTime(session, USER, PASSWORD);
   await waitForText(session, 'Client up to date');
   const play = await find(session, By.css('.play-btn'), 'the Play button');
   assert.equal(await play.getText(), 'Play Now');

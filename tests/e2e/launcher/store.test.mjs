@@ -5,11 +5,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
-import { startDevserver } from '../lib/devserver.mjs';
-import { click, signInWithAccount } from '../lib/page.mjs';
+import { test } from 'node:test';
 import { saveWindowShot } from '../lib/shots.mjs';
-import { launcher, pageReady, startRig, until } from '../lib/window.mjs';
+import { launcherSuite, signInFirstTime } from '../lib/suite.mjs';
+import { until } from '../lib/window.mjs';
 
 const USER = 'Shopper';
 const PASSWORD = 'correct horse 42';
@@ -20,13 +19,6 @@ let rig;
 let session;
 
 const home = (...parts) => path.join(rig.dirs.home, ...parts);
-const dialogTitle = () => session.executeScript('return document.getElementById("dialog-title")?.textContent ?? null');
-
-async function answerDialog(title, button) {
-  await until(`the dialog "${title}"`, async () => (await dialogTitle()) === title);
-  await click(session, button);
-  await until(`the dialog "${title}" to close`, async () => (await dialogTitle()) !== title);
-}
 
 // The card picture of a product as drawn: its address and the size it loaded at.
 const cardPicture = (title) =>
@@ -37,29 +29,19 @@ const cardPicture = (title) =>
     title,
   );
 
-before(async () => {
-  server = await startDevserver();
-  const registered = await server.call('POST', '/auth/account/register', { username: USER, password: PASSWORD });
-  assert.equal(registered.status, 200, registered.text);
-  rig = await startRig({ windowManager: true });
-  // The rune arrows' inventory icon, as the game client would have rendered it into the home.
-  fs.mkdirSync(home('items', '892', 'icon'), { recursive: true });
-  fs.writeFileSync(home('items', '892', 'icon', 'info.json'), JSON.stringify({ name: 'Rune arrow', time: 1, frames: 1 }));
-  fs.copyFileSync(ICON, home('items', '892', 'icon', '00.png'));
-  session = await rig.session(launcher, server.launcherArgs);
-  await pageReady(session);
-});
-
-after(async () => {
-  await session?.quit().catch(() => {});
-  await rig?.close();
-  await server?.stop();
-});
+launcherSuite({
+  user: USER,
+  password: PASSWORD,
+  prepare: () => {
+    // The rune arrows' inventory icon, as the game client would have rendered it into the home.
+    fs.mkdirSync(home('items', '892', 'icon'), { recursive: true });
+    fs.writeFileSync(home('items', '892', 'icon', 'info.json'), JSON.stringify({ name: 'Rune arrow', time: 1, frames: 1 }));
+    fs.copyFileSync(ICON, home('items', '892', 'icon', '00.png'));
+  },
+}, (s) => ({ server, rig, session } = s));
 
 test('the store draws item icons from the core and the page, and the core gets the wanted list', async () => {
-  await signInWithAccount(session, USER, PASSWORD);
-  await answerDialog('Secure your account', 'Later');
-  await answerDialog('Got a creator code?', 'Skip');
+  await signInFirstTime(session, USER, PASSWORD);
   await session.executeScript('location.hash = "#/store/category/supplies"');
 
   // The core found the render folder: the card shows its first frame through the local-file address.

@@ -3,11 +3,11 @@
 // when that address is paid, the banner follows the purchase to its delivery.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { after, before, test } from 'node:test';
-import { startDevserver } from '../lib/devserver.mjs';
-import { answerDialog, click, signInWithAccount, waitForText } from '../lib/page.mjs';
+import { test } from 'node:test';
+import { answerDialog, click, waitForText } from '../lib/page.mjs';
 import { saveWindowShot } from '../lib/shots.mjs';
-import { launcher, pageReady, startRig, until } from '../lib/window.mjs';
+import { launcherSuite, signInFirstTime } from '../lib/suite.mjs';
+import { until } from '../lib/window.mjs';
 
 const USER = 'Tokener';
 const PASSWORD = 'correct horse 43';
@@ -18,25 +18,10 @@ let session;
 
 const bannerText = () => session.executeScript('return document.querySelector(".purchase-banner .purchase-text")?.textContent ?? null');
 
-before(async () => {
-  server = await startDevserver();
-  const registered = await server.call('POST', '/auth/account/register', { username: USER, password: PASSWORD });
-  assert.equal(registered.status, 200, registered.text);
-  rig = await startRig({ windowManager: true });
-  session = await rig.session(launcher, server.launcherArgs);
-  await pageReady(session);
-});
-
-after(async () => {
-  await session?.quit().catch(() => {});
-  await rig?.close();
-  await server?.stop();
-});
+launcherSuite({ user: USER, password: PASSWORD }, (s) => ({ server, rig, session } = s));
 
 test('Checkout hands the address to the system opener, and the banner follows the payment', async () => {
-  await signInWithAccount(session, USER, PASSWORD);
-  await answerDialog(session, 'Secure your account', 'Later');
-  await answerDialog(session, 'Got a creator code?', 'Skip');
+  await signInFirstTime(session, USER, PASSWORD);
   await session.executeScript('location.hash = "#/store/tokens"');
   await waitForText(session, 'Your order');
   await click(session, 'Checkout');

@@ -24,6 +24,8 @@ async function tabTo(tab: Tab, text: string) {
 
 test('the display font draws "fi" and "fl" as their two letters', async () => {
   const tab = await open('?mock&signedout');
+  // The sign-in panel may draw after the fonts are ready.
+  await tab.waitForSelector('.signin-panel p');
   // A joiner-breaking mark between the letters keeps any ligature away: with ligatures off the
   // pair is exactly as wide with it as without.
   const widths = await tab.evaluate(() =>
