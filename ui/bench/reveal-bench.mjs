@@ -7,40 +7,17 @@
 // the same time, so the ratio of frame rates shows what the show's effects cost. Each run
 // reloads the sample shop, re-rolls it (the re-roll deals a rare card in slot 0) and reveals
 // that card. Reads the built page from TARNWICK_UI_DIST or ui/dist.
-import { createServer } from 'node:http';
-import { readFileSync, existsSync, statSync } from 'node:fs';
-import { extname, join, resolve } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { loadavg } from 'node:os';
-import { chromium } from 'playwright-core';
+import { builtPage, launchChromium, servePage } from './pageKit.mjs';
 
-const dist = resolve(process.env.TARNWICK_UI_DIST ?? join(import.meta.dirname, '..', 'dist'));
+const dist = builtPage();
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 const BANG_MS = 6000; // the rare tier's show time (not fast: one card)
 
-if (!existsSync(join(dist, 'index.html'))) {
-  console.error(`no built page in ${dist}: build first`);
-  process.exit(1);
-}
-
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.json': 'application/json', '.woff2': 'font/woff2' };
-const server = createServer((req, res) => {
-  const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-  const file = resolve(dist, '.' + (path === '/' ? '/index.html' : path));
-  if (!file.startsWith(dist) || !existsSync(file) || !statSync(file).isFile()) {
-    res.writeHead(404);
-    return res.end();
-  }
-  res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
-  res.end(readFileSync(file));
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}`;
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const { server, base } = await servePage(dist);
+const browser = await launchChromium();
 const context = await browser.newContext({ viewport: { width: 1280, height: 830 } });
 const tab = await context.newPage();
 const cdp = await context.newCDPSession(tab);
