@@ -1,5 +1,7 @@
 #include "devserver/http_util.h"
 
+#include <ctime>
+
 namespace devserver {
 
 void reply_json(Response& res, const ojson& value, int status) {
@@ -118,6 +120,22 @@ void Routes::finish() {
     server_.Delete(".*", fallback("DELETE"));
     server_.Patch(".*", fallback("PATCH"));
     server_.Options(".*", fallback("OPTIONS"));
+}
+
+int64_t iso_time_ms(const ojson& v) {
+    if (!v.is_string()) return -1;
+    std::tm tm{};
+    if (!strptime(v.get<std::string>().c_str(), "%Y-%m-%dT%H:%M:%S", &tm)) return -1;
+    return int64_t(timegm(&tm)) * 1000;
+}
+
+std::string iso_time(int64_t ms) {
+    std::time_t t = ms / 1000;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
 }
 
 }  // namespace devserver

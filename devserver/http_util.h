@@ -47,6 +47,10 @@ std::string query_param(const Request& req, const char* key);
 std::string lower_ascii(std::string s);
 // Without leading and trailing white space.
 std::string trim_space(const std::string& s);
+// "2027-06-30T20:00:00Z" in milliseconds since 1970; -1 when it is not such a text.
+int64_t iso_time_ms(const ojson& v);
+// Milliseconds since 1970 as "2027-06-30T20:00:00Z" (whole seconds, rounded down).
+std::string iso_time(int64_t ms);
 
 // Registers every route at the base and under /api, remembers the patterns so that a known
 // path asked with another method answers 405 rather than 404, and installs the catch-alls.

@@ -51,7 +51,7 @@ tw::Status PageApi::load() {
         if (j.is_discarded() || !j.is_object()) return tw::fail("Sample data file " + p.string() + " is not a JSON object.");
         samples_[name] = std::move(j);
     }
-    return {};
+    return check_shop_sample();
 }
 
 const ojson& PageApi::sample(const std::string& name) const { return samples_.at(name); }
@@ -74,14 +74,13 @@ void PageApi::set_status(ojson status) {
     status_override_ = std::move(status);
 }
 
-PageApi::Wallet& PageApi::wallet(const AccountView& a) {
-    auto it = wallets_.find(a.id);
+PageApi::Wallet& PageApi::wallet_of(int64_t account) {
+    auto it = wallets_.find(account);
     if (it != wallets_.end()) return it->second;
     Wallet w;
     w.tokens = sample("wallet").value("tokens", int64_t(0));
     w.paid = sample("wallet").value("paid_tokens", int64_t(0));
-    w.shop_cards = sample("my-shop")["cards"];
-    return wallets_[a.id] = std::move(w);
+    return wallets_[account] = std::move(w);
 }
 
 // The sample characters, renamed after the account: the first is the account's own.
@@ -123,6 +122,7 @@ void PageApi::install(Routes& routes) {
     install_public(routes);
     install_account(routes);
     install_purchases(routes);
+    install_shop(routes);
     install_checkout(routes);
     install_store(routes);
     install_pictures(routes);
@@ -209,77 +209,6 @@ void PageApi::install_account(Routes& routes) {
 }
 
 void PageApi::install_purchases(Routes& routes) {
-    routes.get("/auth/v2/my-shop", signed_in(accounts_, [this](const Request&, Response& res, const AccountView& a) {
-        std::lock_guard lock(mu_);
-        const ojson& s = sample("my-shop");
-        reply_json(res, {{"enabled", s.value("enabled", true)}, {"ends_at", s["ends_at"]}, {"cards", wallet(a).shop_cards}});
-    }));
-    routes.post("/auth/v2/my-shop/reveal", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
-        auto body = json_body(req, res);
-        if (!body) return;
-        auto slot = int_member(*body, "slot");
-        std::lock_guard lock(mu_);
-        for (auto& card : wallet(a).shop_cards) {
-            if (!slot || card["slot"] != *slot) continue;
-            if (!card.value("revealed", false)) {
-                for (const auto& hidden : sample("my-shop")["hidden"])
-                    if (hidden["slot"] == *slot) card = hidden;
-                card["revealed"] = true;
-            }
-            return reply_json(res, {{"card", card}});
-        }
-        reply_error(res, 404, "There is no card in that place.");
-    }));
-    routes.post("/auth/v2/my-shop/buy", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
-        auto body = json_body(req, res);
-        if (!body) return;
-        auto slot = int_member(*body, "slot");
-        auto account_id = int_member(*body, "account_id");
-        if (!account_id || !owns_character(a, *account_id)) return reply_error(res, 403, "Pick one of your own characters.");
-        std::lock_guard lock(mu_);
-        Wallet& w = wallet(a);
-        for (auto& card : w.shop_cards) {
-            if (!slot || card["slot"] != *slot) continue;
-            if (!card.value("revealed", false)) return reply_error(res, 409, "Reveal this card first.");
-            if (card.value("bought", false)) return reply_error(res, 409, "You bought this already.");
-            int64_t price = card.value("price_tokens", int64_t(0));
-            if (!spend(w, price)) {
-                ojson refused = balance(w);
-                refused["error"] = "You need " + std::to_string(price) + " tokens for this and have " + std::to_string(w.tokens) + ".";
-                return reply_json(res, refused, 409);
-            }
-            card["bought"] = true;
-            ojson answer = balance(w);
-            answer["message"] = card.value("title", std::string("Your offer")) + " is on its way to " + character_name(a, *account_id) + ".";
-            answer["card"] = card;
-            return reply_json(res, answer);
-        }
-        reply_error(res, 404, "There is no card in that place.");
-    }));
-    routes.get("/auth/v2/my-shop/reroll", signed_in(accounts_, [this](const Request&, Response& res, const AccountView& a) {
-        std::lock_guard lock(mu_);
-        ojson offer = sample("my-shop-reroll");
-        offer["used"] = wallet(a).reroll_used;
-        reply_json(res, offer);
-    }));
-    routes.post("/auth/v2/my-shop/reroll", signed_in(accounts_, [this](const Request&, Response& res, const AccountView& a) {
-        std::lock_guard lock(mu_);
-        Wallet& w = wallet(a);
-        int64_t price = sample("my-shop-reroll").value("price_tokens", int64_t(0));
-        if (w.reroll_used) return reply_error(res, 409, "You used your re-roll for this shop.");
-        if (!spend(w, price)) {
-            ojson refused = balance(w);
-            refused["price_tokens"] = price;
-            refused["error"] = "A re-roll costs " + std::to_string(price) + " tokens and you have " + std::to_string(w.tokens) + ".";
-            return reply_json(res, refused, 409);
-        }
-        w.reroll_used = true;
-        ojson fresh = ojson::array();
-        for (const auto& card : w.shop_cards) fresh.push_back({{"slot", card["slot"]}, {"revealed", false}});
-        w.shop_cards = fresh;
-        reply_json(res, balance(w));
-    }));
-
     routes.post("/auth/v2/coupons/check", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView&) {
         auto body = json_body(req, res);
         if (!body) return;

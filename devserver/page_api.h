@@ -1,6 +1,6 @@
 // The page's endpoints, answered from the shared sample data (sampledata/), with a little
 // state where the page writes: the token balance and purchases, the creator code, the
-// personal shop and checkouts. Kept in memory: a restart starts afresh. The hiscores boards,
+// personal shop (shop_routes.cpp) and checkouts. Kept in memory: a restart starts afresh. The hiscores boards,
 // the vote card and the friends chat have rooms of their own (social_routes.h, chat.h).
 #pragma once
 
@@ -40,12 +40,20 @@ public:
 
 private:
     using ojson = nlohmann::ordered_json;
+    // An account's personal shop (shop_routes.cpp): the cards as the page sees them, what each
+    // face-down one turns out to be, the re-roll and the end time, when a new shop is dealt.
+    struct Shop {
+        bool dealt = false;
+        ojson cards = ojson::array();
+        std::map<int64_t, ojson> faces;  // slot -> the card once revealed
+        bool reroll_used = false;
+        int64_t ends_ms = -1;  // -1: no end time
+    };
     struct Wallet {
         int64_t tokens = 0;
         int64_t paid = 0;
         bool creator_claimed = false;
-        ojson shop_cards;
-        bool reroll_used = false;
+        Shop shop;
         std::map<int64_t, int64_t> bonds;  // character account id -> bonds handed out
     };
     // A purchase in the development card checkout (checkout_routes.cpp): "pending" until its
@@ -63,7 +71,8 @@ private:
     };
 
     // All with mu_ held.
-    Wallet& wallet(const AccountView& a);
+    Wallet& wallet(const AccountView& a) { return wallet_of(a.id); }
+    Wallet& wallet_of(int64_t account);
     std::string character_name(const AccountView& a, int64_t account_id) const;
     bool spend(Wallet& w, int64_t amount);
     ojson balance(const Wallet& w) const { return {{"tokens", w.tokens}, {"paid_tokens", w.paid}}; }
@@ -71,6 +80,10 @@ private:
     void install_public(Routes& routes);
     void install_account(Routes& routes);
     void install_purchases(Routes& routes);
+    void install_shop(Routes& routes);  // shop_routes.cpp
+    Shop& shop_of(int64_t account);     // the account's current shop, dealt afresh once it ended; mu_ held
+    void deal(Shop& shop, const ojson& shown, const ojson& faces) const;
+    tw::Status check_shop_sample() const;  // every face-down card has a face
     void install_store(Routes& routes);  // store_routes.cpp
     ojson store_now() const;             // the catalogue with the stock left; mu_ held
     ojson render_description(const std::string& id, const std::string& kind) const;

@@ -24,22 +24,6 @@ int64_t filter(const Request& req, const char* key) {
     return std::strtoll(v.c_str(), nullptr, 10);
 }
 
-int64_t iso_ms(const ojson& v) {
-    if (!v.is_string()) return -1;
-    std::tm tm{};
-    if (!strptime(v.get<std::string>().c_str(), "%Y-%m-%dT%H:%M:%S", &tm)) return -1;
-    return int64_t(timegm(&tm)) * 1000;
-}
-
-ojson iso(int64_t ms) {
-    std::time_t t = ms / 1000;
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
-
 struct Stat {
     int64_t prestiges = 0, level = 0, xp = 0;
 };
@@ -251,10 +235,10 @@ Answer SocialRoutes::cast(int64_t account, const std::string& site_name) {
     for (auto& s : vote["sites"])
         if (lower_ascii(s.value("name", "")) == lower_ascii(site_name)) site = &s;
     if (!site) return answer_error(404, "There is no toplist called " + site_name + ".");
-    if (iso_ms((*site)["next_vote"]) > now) return answer_error(409, "That toplist counted a vote less than 12 hours ago.");
+    if (iso_time_ms((*site)["next_vote"]) > now) return answer_error(409, "That toplist counted a vote less than 12 hours ago.");
     (*site)["voted"] = true;
-    (*site)["last_vote"] = iso(now);
-    (*site)["next_vote"] = iso(now + kSiteCooldown);
+    (*site)["last_vote"] = iso_time(now);
+    (*site)["next_vote"] = iso_time(now + kSiteCooldown);
 
     ojson& card = vote["card"];
     const ojson& rewards = vote["rewards"];
@@ -262,17 +246,17 @@ Answer SocialRoutes::cast(int64_t account, const std::string& site_name) {
     std::string earned;
     if (round_done) {
         for (auto& s : vote["sites"]) s["voted"] = false;
-        int64_t expires = iso_ms(card["expires_at"]);
+        int64_t expires = iso_time_ms(card["expires_at"]);
         if (expires >= 0 && expires <= now) card["streak"] = 0, card["day"] = 1;  // the streak lapsed
-        int64_t ready = iso_ms(card["ready_at"]);
+        int64_t ready = iso_time_ms(card["ready_at"]);
         if (ready < 0 || ready <= now) {
             int day = card.value("day", 1);
             card["streak"] = day == 1 ? 1 : card.value("streak", 0) + 1;
             card["waiting_days"].push_back(day);
             card["points"] = card.value("points", int64_t(0)) + rewards.value("day_points", int64_t(0));
             card["day"] = day == kCardDays ? 1 : day + 1;
-            card["ready_at"] = iso(now + kDayOpens);
-            card["expires_at"] = iso(now + kStreakLapses);
+            card["ready_at"] = iso_time(now + kDayOpens);
+            card["expires_at"] = iso_time(now + kStreakLapses);
             earned = "day";
         } else {
             card["waiting_bonus"] = card.value("waiting_bonus", 0) + 1;
@@ -285,14 +269,14 @@ Answer SocialRoutes::cast(int64_t account, const std::string& site_name) {
     // Every toplist waits out its timer: the earliest one to open is when voting goes on.
     int64_t next = -1;
     for (const auto& s : vote["sites"]) {
-        int64_t t = iso_ms(s["next_vote"]);
+        int64_t t = iso_time_ms(s["next_vote"]);
         if (t <= now) {
             next = -1;
             break;
         }
         next = next < 0 ? t : std::min(next, t);
     }
-    card["next_vote_at"] = next < 0 ? ojson() : iso(next);
+    card["next_vote_at"] = next < 0 ? ojson() : ojson(iso_time(next));
     return answer_ok({{"earned", earned.empty() ? ojson() : ojson(earned)}, {"card", card}});
 }
 

@@ -1,8 +1,6 @@
 // The store's endpoints: the catalogue with its stock as purchases leave it, buying with tokens,
 // the older store (its `admin` is the signed-in account's), and the descriptions of server
 // renders (renders.json: how many frames each render has).
-#include <ctime>
-
 #include "devserver/account_routes.h"
 #include "devserver/page_api.h"
 
@@ -11,14 +9,6 @@ namespace devserver {
 namespace {
 
 using ojson = nlohmann::ordered_json;
-
-// "2027-06-30T20:00:00Z" in milliseconds; -1 when it does not read.
-int64_t iso_time_ms(const ojson& v) {
-    if (!v.is_string()) return -1;
-    std::tm tm{};
-    if (!strptime(v.get<std::string>().c_str(), "%Y-%m-%dT%H:%M:%S", &tm)) return -1;
-    return int64_t(timegm(&tm)) * 1000;
-}
 
 std::string product_key(const ojson& p) { return p["id"].dump(); }
 

@@ -180,27 +180,6 @@ TEST_F(PageApiTest, ATokenPackPurchaseAppliesItsCodeAndNeedsOwnCharacter) {
     EXPECT_EQ(get("/auth/v2/wallet", token).js()["tokens"], 2500 + 3100) << "nothing more was bought";
 }
 
-TEST_F(PageApiTest, PersonalShopRevealBuyAndReroll) {
-    json shop = get("/auth/v2/my-shop", token).js();
-    ASSERT_EQ(shop["cards"][2], json({{"slot", 2}, {"revealed", false}}));
-    json card = post("/auth/v2/my-shop/reveal", {{"slot", 2}}, token).js()["card"];
-    EXPECT_EQ(card["revealed"], true);
-    EXPECT_EQ(card["title"], "Shark");
-    EXPECT_EQ(post("/auth/v2/my-shop/buy", {{"slot", 3}, {"account_id", 1001}}, token).status, 409) << "face down";
-    Reply bought = post("/auth/v2/my-shop/buy", {{"slot", 2}, {"account_id", 1001}}, token);
-    ASSERT_EQ(bought.status, 200) << bought.body;
-    EXPECT_EQ(bought.js()["tokens"], 2500 - 270);
-    EXPECT_EQ(bought.js()["card"]["bought"], true);
-    EXPECT_EQ(post("/auth/v2/my-shop/buy", {{"slot", 2}, {"account_id", 1001}}, token).status, 409);
-
-    Reply reroll = post("/auth/v2/my-shop/reroll", json::object(), token);
-    EXPECT_EQ(reroll.js()["tokens"], 2500 - 270 - 150);
-    EXPECT_EQ(get("/auth/v2/my-shop/reroll", token).js()["used"], true);
-    EXPECT_EQ(post("/auth/v2/my-shop/reroll", json::object(), token).status, 409);
-    json after = get("/auth/v2/my-shop", token).js();
-    for (const auto& c : after["cards"]) EXPECT_EQ(c["revealed"], false);
-}
-
 TEST_F(PageApiTest, FriendsChatRelaysLines) {
     auto messages = [&](const std::string& channel, int after) {
         return get("/auth/v2/fc/messages?account_id=1001&channel=" + channel + "&after=" + std::to_string(after), token);

@@ -3,21 +3,15 @@
 // Chromium in mock mode, from navigation to the first drawn frame of the signed-in layout. The
 // peer is a blank page loaded the same way in the same browser, so the ratio shows what the
 // page itself costs. Reads the built page from TARNWICK_UI_DIST or ui/dist.
-import { createServer } from 'node:http';
-import { readFileSync, existsSync, statSync } from 'node:fs';
-import { extname, join, resolve } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { chromium } from 'playwright-core';
+import { builtPage, launchChromium, servePage } from './pageKit.mjs';
 
-const dist = resolve(process.env.TARNWICK_UI_DIST ?? join(import.meta.dirname, '..', 'dist'));
+const dist = builtPage();
 const runs = Number(process.env.BENCH_RUNS ?? 15);
 const GOAL_KB = 150;
 const GOAL_MS = 300;
-
-if (!existsSync(join(dist, 'index.html'))) {
-  console.error(`no built page in ${dist}: build first`);
-  process.exit(1);
-}
 
 // Initial JavaScript: the module scripts index.html loads and their static imports (modulepreload).
 const html = readFileSync(join(dist, 'index.html'), 'utf8');
@@ -30,29 +24,8 @@ for (const src of initial) {
   gz += gzipSync(bytes, { level: 9 }).length;
 }
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.json': 'application/json' };
-const server = createServer((req, res) => {
-  const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-  if (path === '/blank.html') {
-    res.writeHead(200, { 'Content-Type': 'text/html' });
-    return res.end('<!doctype html><title>blank</title><div id="app">Signed in</div>');
-  }
-  const file = resolve(dist, '.' + (path === '/' ? '/index.html' : path));
-  if (!file.startsWith(dist) || !existsSync(file) || !statSync(file).isFile()) {
-    res.writeHead(404);
-    return res.end();
-  }
-  res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
-  res.end(readFileSync(file));
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}`;
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const { server, base } = await servePage(dist, { '/blank.html': '<!doctype html><title>blank</title><div id="app">Signed in</div>' });
+const browser = await launchChromium();
 
 // One tab for all runs, with the HTTP cache off: every run fetches the page afresh over loopback,
 // while the browser's own start-up (a new renderer per context) stays out of the figures.

@@ -91,14 +91,38 @@ interface Account {
   type: string;
 }
 
+/**
+ * An account's personal shop: the cards as the page sees them, what each face-down one turns out
+ * to be, the re-roll and the end time (null for none), when a new shop is dealt.
+ */
+interface Shop {
+  cards: Json[];
+  faces: Map<number, Json>;
+  rerollUsed: boolean;
+  endsMs: number | null;
+}
+
 /** What the server keeps per account: the balance, the creator code, the personal shop. */
 interface Wallet {
   tokens: number;
   paid: number;
   creatorClaimed: boolean;
-  shopCards: Json[];
-  rerollUsed: boolean;
+  shop: Shop | null;
 }
+
+/** Once the sample's end time is past, each new shop lasts a week. */
+const NEXT_SHOP_MS = 7 * 24 * 3600 * 1000;
+
+/** One way to deal, for a fresh shop and a re-roll alike: under each face-down card the face of its slot. */
+function deal(shown: Json[], faces: Json[]): Pick<Shop, 'cards' | 'faces'> {
+  return { cards: clone(shown), faces: new Map(faces.map((f) => [f.slot as number, { ...clone(f), revealed: true, bought: false }])) };
+}
+
+/** A card that names nothing to hand over: its product left the store. */
+const deliverable = (card: Json) => ['product', 'item', 'bundle', 'cosmetic'].some((k) => card[k] !== undefined && card[k] !== null);
+
+/** Milliseconds as the server writes times: whole seconds, UTC. */
+const isoSeconds = (ms: number) => new Date(ms).toISOString().replace(/\.\d{3}Z$/, 'Z');
 
 /**
  * A purchase in the card checkout. Mock mode has no checkout page to press "Pay" on: a purchase
@@ -219,14 +243,16 @@ export class SampleBackend implements SampleServer {
         return [200, { eligible: creatorCode.eligible && !this.wallet().creatorClaimed }];
       case 'POST /auth/v2/creator-code':
         return this.claimCreatorCode(body);
-      case 'GET /auth/v2/my-shop':
-        return [200, { enabled: myShop.enabled, ends_at: myShop.ends_at, cards: clone(this.wallet().shopCards) }];
+      case 'GET /auth/v2/my-shop': {
+        const shop = this.shop();
+        return [200, { enabled: myShop.enabled, ends_at: shop.endsMs === null ? null : isoSeconds(shop.endsMs), cards: clone(shop.cards) }];
+      }
       case 'POST /auth/v2/my-shop/reveal':
         return this.revealCard(body);
       case 'POST /auth/v2/my-shop/buy':
         return this.buyCard(body);
       case 'GET /auth/v2/my-shop/reroll':
-        return [200, { ...clone(myShopReroll), used: this.wallet().rerollUsed }];
+        return [200, { ...clone(myShopReroll), used: this.shop().rerollUsed }];
       case 'POST /auth/v2/my-shop/reroll':
         return this.reroll();
       case 'POST /auth/v2/store/buy':
@@ -316,7 +342,7 @@ export class SampleBackend implements SampleServer {
   private wallet(): Wallet {
     let w = this.wallets.get(this.account.id);
     if (!w) {
-      w = { tokens: wallet.tokens, paid: wallet.paid_tokens, creatorClaimed: false, shopCards: clone(myShop.cards), rerollUsed: false };
+      w = { tokens: wallet.tokens, paid: wallet.paid_tokens, creatorClaimed: false, shop: null };
       this.wallets.set(this.account.id, w);
     }
     return w;
@@ -386,17 +412,24 @@ export class SampleBackend implements SampleServer {
     return [200, { ...this.balance(), message: label + ' is on its way to ' + this.characterName(accountId!) + '.' }];
   }
 
+  /** The account's current shop, dealt afresh once its end time passed. */
+  private shop(): Shop {
+    const w = this.wallet();
+    const now = Date.now();
+    if (w.shop && (w.shop.endsMs === null || now < w.shop.endsMs)) return w.shop;
+    const ends = myShop.ends_at === null ? null : Date.parse(myShop.ends_at);
+    w.shop = { ...deal(myShop.cards, myShop.hidden), rerollUsed: false, endsMs: ends === null ? null : ends > now ? ends : now + NEXT_SHOP_MS };
+    return w.shop;
+  }
+
+  /** Revealing a card again gives the same card: a second click is no error. */
   private revealCard(body: Json): Answer {
     const slot = intMember(body, 'slot');
-    const cards = this.wallet().shopCards;
-    const at = cards.findIndex((c) => slot !== null && c.slot === slot);
+    const shop = this.shop();
+    const at = shop.cards.findIndex((c) => slot !== null && c.slot === slot);
     if (at < 0) return refuse(404, 'There is no card in that place.');
-    if (!cards[at].revealed) {
-      const hidden = (myShop.hidden as Json[]).find((h) => h.slot === slot);
-      if (hidden) cards[at] = clone(hidden);
-      cards[at].revealed = true;
-    }
-    return [200, { card: clone(cards[at]) }];
+    if (!shop.cards[at].revealed) shop.cards[at] = clone(shop.faces.get(slot!)!);
+    return [200, { card: clone(shop.cards[at]) }];
   }
 
   private buyCard(body: Json): Answer {
@@ -404,12 +437,16 @@ export class SampleBackend implements SampleServer {
     const accountId = intMember(body, 'account_id');
     if (!this.ownsCharacter(accountId)) return refuse(403, 'Pick one of your own characters.');
     const w = this.wallet();
-    const card = w.shopCards.find((c) => slot !== null && c.slot === slot);
+    const card = this.shop().cards.find((c) => slot !== null && c.slot === slot);
     if (!card) return refuse(404, 'There is no card in that place.');
-    if (!card.revealed) return refuse(409, 'Reveal this card first.');
-    if (card.bought) return refuse(409, 'You bought this already.');
+    // Every refusal of a card that exists carries the balance, which the page takes over.
     const price = card.price_tokens ?? 0;
-    if (!this.spend(w, price)) return [409, { ...this.balance(), error: 'You need ' + price + ' tokens for this and have ' + w.tokens + '.' }];
+    let error: string | null = null;
+    if (!card.revealed) error = 'Reveal this card first.';
+    else if (card.bought) error = 'You bought this already.';
+    else if (!deliverable(card)) error = 'This offer is no longer in the store.';
+    else if (!this.spend(w, price)) error = 'You need ' + price + ' tokens for this and have ' + w.tokens + '.';
+    if (error) return [409, { ...this.balance(), error }];
     card.bought = true;
     const message = (card.title ?? 'Your offer') + ' is on its way to ' + this.characterName(accountId!) + '.';
     return [200, { ...this.balance(), message, card: clone(card) }];
@@ -417,12 +454,15 @@ export class SampleBackend implements SampleServer {
 
   private reroll(): Answer {
     const w = this.wallet();
+    const shop = this.shop();
     const price = myShopReroll.price_tokens ?? 0;
-    if (w.rerollUsed) return refuse(409, 'You used your re-roll for this shop.');
+    if (!myShopReroll.enabled) return refuse(409, 'Re-rolls are off for this shop.');
+    // Without a balance: the page reads a 409 with `tokens` as too few tokens.
+    if (shop.rerollUsed) return refuse(409, 'You used your re-roll for this shop.');
     if (!this.spend(w, price))
       return [409, { ...this.balance(), price_tokens: price, error: 'A re-roll costs ' + price + ' tokens and you have ' + w.tokens + '.' }];
-    w.rerollUsed = true;
-    w.shopCards = w.shopCards.map((c) => ({ slot: c.slot, revealed: false }));
+    shop.rerollUsed = true;
+    Object.assign(shop, deal(myShop.rerolled.map((c) => ({ slot: c.slot, revealed: false })), myShop.rerolled));
     return [200, this.balance()];
   }
 
