@@ -13,7 +13,6 @@ import { Header } from '../../frame/Header';
 import { mountModelViewer, TOOLTIP_ZOOMABLE, type ModelViewer } from '../../models/index';
 import { assetUrl } from '../../util/assets';
 import { formatNumber, leftText } from '../../util/format';
-import { AccountActions } from '../account/actions';
 import type { Profile } from '../../api/accountModel';
 import { MarketActions } from '../market/actions';
 import { productState } from '../store/model';
@@ -163,7 +162,7 @@ export function CharacterCard() {
     right = (
       <>
         {s.profiles.length > 1 ? (
-          <select class="char-list" aria-label="Character" value={chosen.login_username} onChange={(e) => frame.use(AccountActions).chooseProfile((e.currentTarget as HTMLSelectElement).value)}>
+          <select class="char-list" aria-label="Character" value={chosen.login_username} onChange={(e) => frame.services.chooseProfile((e.currentTarget as HTMLSelectElement).value)}>
             {s.profiles.map((p) => (
               <option key={p.login_username} value={p.login_username}>
                 {p.display_name || p.login_username}
