@@ -4,7 +4,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { HomeEvent } from '../../api/homeModel';
-import type { Product } from '../../api/storeModel';
+import { productState, type Product } from '../../api/storeModel';
 import { ProductPictureView } from '../../components/ProductPicture';
 import { TradeActivity } from '../../components/TradingPost';
 import { WorldStatus } from '../../components/WorldStatus';
@@ -14,8 +14,6 @@ import { mountModelViewer, TOOLTIP_ZOOMABLE, type ModelViewer } from '../../mode
 import { assetUrl } from '../../util/assets';
 import { formatNumber, leftText } from '../../util/format';
 import type { Profile } from '../../api/accountModel';
-import { MarketActions } from '../market/actions';
-import { productState } from '../store/model';
 import { HomeActions } from './actions';
 import { DEFAULT_EVENT, DEFAULT_EVENT_ROUTE, featuredCards, skillLevels } from './model';
 import { FeaturedPackCard } from './PackCard';
@@ -197,11 +195,10 @@ export function CharacterCard() {
 export function Activity({ title, count = 8 }: { title?: string; count?: number }) {
   const frame = useFrame();
   const s = usePageState();
-  const actions = frame.use(MarketActions);
   useEffect(() => {
-    actions.showActivity();
-    return () => actions.hideActivity();
-  }, [actions]);
+    frame.services.showActivity();
+    return () => frame.services.hideActivity();
+  }, [frame]);
   return (
     <TradeActivity
       title={title ?? 'Trading Post activity'}
