@@ -191,6 +191,18 @@ export function convertStore(a: Record<string, any>, source: 'v2' | 'v1'): Store
   };
 }
 
+export type ProductState = 'Sold out' | 'Ended' | null;
+
+/** Sold out, or past its end; else null (on sale). */
+export function productState(p: Product, now: number): ProductState {
+  if (p.stockLeft === 0) return 'Sold out';
+  if (p.endsAt !== null) {
+    const end = Date.parse(p.endsAt);
+    if (!Number.isNaN(end) && end <= now) return 'Ended';
+  }
+  return null;
+}
+
 /** A product's own address: under its category when picked from one, else under the store. */
 export function productRoute(p: Product, category: string | null): string {
   const id = encodeURIComponent(p.id);

@@ -22,7 +22,7 @@ export function Header({ children, balanceLabel, accountMenu = true }: { childre
       <div class="header-title">{children}</div>
       <span class="header-space" />
       {update?.available && !s.launcherUpdating && (
-        <button type="button" class="btn green" onClick={() => frame.hooks.installLauncherUpdate()}>
+        <button type="button" class="btn green" onClick={() => void frame.services.installLauncherUpdate()}>
           Launcher {update.version} ready - restart
         </button>
       )}

@@ -1,5 +1,6 @@
 // How views reach the page: one context holding the frame, and a hook that subscribes for the
-// view's lifetime. A feature's view takes its actions with `useFrame().use(TheirActions)`.
+// view's lifetime. A feature's view takes its own feature's actions with `useFrame().use(...)`,
+// and asks other features' work of `useFrame().services`.
 import { createContext } from 'preact';
 import { useContext, useEffect, useReducer } from 'preact/hooks';
 import type { Frame } from './controller';

@@ -1,8 +1,8 @@
 // The frame's controller: the host, the server client and the one store, navigation, dialogs,
 // toasts, the world-status poll, the navigation table, sign-out and the session end. Features
-// build on it: each gets its actions from `use`, and plugs into the frame through the few hooks
-// below (what sign-out and a session end reset, what the header loads, the header's launcher
-// button), which src/features/index.tsx fills in.
+// build on it: each gets its own actions from `use`, plugs into the frame through the few hooks
+// below (what sign-out and a session end reset, what the header loads), and asks other features'
+// work of `services` (./services.ts); src/features/index.tsx fills in both.
 import type { PageHost } from '../host/pageHost';
 import { ServerApi } from '../api/serverApi';
 import { computerLabel } from '../util/device';
@@ -10,6 +10,7 @@ import { linkAction, routeOfHash, targetRoute, BUILTIN_NAV, type Target } from '
 import { storage } from '../util/storage';
 import { BUILTIN_STRINGS, lookupText } from '../util/texts';
 import { realTimers, type Timers } from '../util/timers';
+import { UNCONNECTED, type FrameServices } from './services';
 import { PageStore, SIGNED_OUT, initialState, type Dialog, type FeatureFields, type PageState, type UiConfig } from '../state/store';
 
 export const K_UI = 'tarnwick.ui';
@@ -37,8 +38,6 @@ export interface FrameHooks {
   onSignOut: (() => void)[];
   /** Run when a header is shown: its one-time loads. */
   onHeaderShown: (() => void)[];
-  /** The header's "Launcher <version> ready - restart". */
-  installLauncherUpdate: () => void;
 }
 
 export interface FrameOptions {
@@ -62,8 +61,9 @@ export class Frame {
     sessionEnded: {},
     onSignOut: [],
     onHeaderShown: [],
-    installLauncherUpdate: () => undefined,
   };
+  /** Other features' work, by name (filled in by src/features/index.tsx). */
+  services: FrameServices = UNCONNECTED;
   private setHash: (route: string) => void;
   private getHash: () => string;
   private toastTimer: unknown = null;

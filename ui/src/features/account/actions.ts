@@ -5,8 +5,6 @@ import type { Frame } from '../../frame/controller';
 import { errorText, upperFirst } from '../../util/format';
 import { storage } from '../../util/storage';
 import type { Profile } from './state';
-import { HomeActions } from '../home/actions';
-import { StoreActions } from '../store/actions';
 
 export const K_CREATOR = 'tarnwick.creatorAsked.';
 
@@ -37,8 +35,8 @@ export class AccountActions {
       console.error('account load failed', e);
     }
     if (withExtras) {
-      void f.use(HomeActions).loadHome();
-      void f.use(StoreActions).loadStore();
+      void f.services.loadHome();
+      void f.services.loadStore();
       void this.askCreatorCode();
     }
   }

@@ -16,8 +16,6 @@ import { useFrame, usePageState } from '../../frame/context';
 import { mountModelViewer, TOOLTIP_ZOOMABLE, type ModelViewer } from '../../models/index';
 import { countdownText, errorText, formatNumber, shortCoins } from '../../util/format';
 import { targetRoute, type Target } from '../../util/routes';
-import { HomeActions } from '../home/actions';
-import { StoreActions } from '../store/actions';
 import { EMBEDS } from '../../components/embeds';
 import {
   blockProducts,
@@ -160,7 +158,7 @@ function ProductsBlock({ b }: { b: Json }) {
   const frame = useFrame();
   const s = usePageState();
   useEffect(() => {
-    if (!frame.state.store) void frame.use(StoreActions).loadStore();
+    if (!frame.state.store) void frame.services.loadStore();
   }, [frame]);
   let body;
   if (!s.store) body = <p class="muted">{s.storeError ?? 'Loading the store...'}</p>;
@@ -219,7 +217,7 @@ function NewsBlock({ b, count, homeStyle }: { b: Json; count: number; homeStyle?
   const frame = useFrame();
   const s = usePageState();
   useEffect(() => {
-    if (!frame.state.home) void frame.use(HomeActions).loadHome();
+    if (!frame.state.home) void frame.services.loadHome();
   }, [frame]);
   const title = readText(b.title) || (homeStyle ? frame.text('home.news_title') : '');
   return (
@@ -372,7 +370,7 @@ function ModelBlock({ b }: { b: Json }) {
     let live = true;
     let viewer: ModelViewer | null = null;
     const ask: Promise<unknown> =
-      kind === 'character' ? (login ? frame.use(HomeActions).characterModel(login) : Promise.resolve(null)) : id === null ? Promise.resolve(null) : frame.api.model(kind, id);
+      kind === 'character' ? (login ? frame.services.characterModel(login) : Promise.resolve(null)) : id === null ? Promise.resolve(null) : frame.api.model(kind, id);
     ask
       .then((model) => {
         if (!live || !model || !canvas.current) return;

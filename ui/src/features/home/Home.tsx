@@ -4,7 +4,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { HomeEvent } from '../../api/homeModel';
-import type { Product } from '../../api/storeModel';
+import { productState, type Product } from '../../api/storeModel';
 import { ProductPictureView } from '../../components/ProductPicture';
 import { TradeActivity } from '../../components/TradingPost';
 import { WorldStatus } from '../../components/WorldStatus';
@@ -13,10 +13,7 @@ import { Header } from '../../frame/Header';
 import { mountModelViewer, TOOLTIP_ZOOMABLE, type ModelViewer } from '../../models/index';
 import { assetUrl } from '../../util/assets';
 import { formatNumber, leftText } from '../../util/format';
-import { AccountActions } from '../account/actions';
 import type { Profile } from '../../api/accountModel';
-import { MarketActions } from '../market/actions';
-import { productState } from '../store/model';
 import { HomeActions } from './actions';
 import { DEFAULT_EVENT, DEFAULT_EVENT_ROUTE, featuredCards, skillLevels } from './model';
 import { FeaturedPackCard } from './PackCard';
@@ -163,7 +160,7 @@ export function CharacterCard() {
     right = (
       <>
         {s.profiles.length > 1 ? (
-          <select class="char-list" aria-label="Character" value={chosen.login_username} onChange={(e) => frame.use(AccountActions).chooseProfile((e.currentTarget as HTMLSelectElement).value)}>
+          <select class="char-list" aria-label="Character" value={chosen.login_username} onChange={(e) => frame.services.chooseProfile((e.currentTarget as HTMLSelectElement).value)}>
             {s.profiles.map((p) => (
               <option key={p.login_username} value={p.login_username}>
                 {p.display_name || p.login_username}
@@ -198,11 +195,10 @@ export function CharacterCard() {
 export function Activity({ title, count = 8 }: { title?: string; count?: number }) {
   const frame = useFrame();
   const s = usePageState();
-  const actions = frame.use(MarketActions);
   useEffect(() => {
-    actions.showActivity();
-    return () => actions.hideActivity();
-  }, [actions]);
+    frame.services.showActivity();
+    return () => frame.services.hideActivity();
+  }, [frame]);
   return (
     <TradeActivity
       title={title ?? 'Trading Post activity'}

@@ -3,14 +3,13 @@
 import type { TokenPack } from '../../api/packsModel';
 import { PackCard } from '../../components/PackCard';
 import { useFrame } from '../../frame/context';
-import { TokensActions } from '../tokens/actions';
 
 export function FeaturedPackCard({ pack, index, payments }: { pack: TokenPack; index: number; payments: boolean }) {
   const frame = useFrame();
   return (
     <div class="featured-pack">
       <PackCard pack={pack} index={index} picked={false} onPick={() => frame.navigate('/store/tokens')} serverUrl={(u) => frame.serverUrl(u)} />
-      <button type="button" class="btn small green" onClick={() => frame.use(TokensActions).checkoutPack(pack, null, null, payments)}>
+      <button type="button" class="btn small green" onClick={() => frame.services.checkoutPack(pack, payments)}>
         {payments ? 'Buy' : 'Give (test)'}
       </button>
     </div>

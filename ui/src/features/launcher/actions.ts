@@ -2,7 +2,6 @@
 // from Settings without), and the install that ends in a restart.
 import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
-import { PlayActions } from '../play/actions';
 
 export class LauncherActions {
   constructor(private frame: Frame) {}
@@ -16,7 +15,7 @@ export class LauncherActions {
       // The install restarts the launcher under a running game: at boot the client state is not
       // known yet, so ask it before deciding.
       if (autoInstall && u.available) {
-        if (!f.state.client) await f.use(PlayActions).refreshClient();
+        if (!f.state.client) await f.services.refreshClient();
         if (!f.state.client?.running) void this.installLauncherUpdate();
       }
     } catch (e) {

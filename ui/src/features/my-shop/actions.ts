@@ -5,7 +5,6 @@ import { convertCard, type ShopCard } from '../../api/shopModel';
 import type { Frame } from '../../frame/controller';
 import { errorText, formatNumber } from '../../util/format';
 import { loadOnce } from '../../util/once';
-import { AccountActions } from '../account/actions';
 import { cardBuyText, cardNotEnough, faceDown, REVEAL_ALL_GAP_MS, rerollAskText, rerollNotEnough, TURN_MS } from './model';
 import { RevealShow } from './show';
 import { takePurchase } from '../../components/purchase';
@@ -150,7 +149,7 @@ export class MyShopActions {
       takePurchase(f, a);
     } catch (e) {
       if (e instanceof ApiError && e.status === 409 && typeof e.body.tokens === 'number') f.merge({ tokens: e.body.tokens });
-      else void f.use(AccountActions).loadWallet();
+      else void f.services.loadWallet();
       f.openDialog({ title: 'My Shop', body: didNotWork(e) });
       void this.loadShop(true);
     }
@@ -198,7 +197,7 @@ export class MyShopActions {
         const price = typeof e.body.price_tokens === 'number' ? e.body.price_tokens : offer.priceTokens;
         f.openDialog({ title: 'Not enough tokens', body: rerollNotEnough(price, e.body.tokens), confirm: 'Buy tokens', onConfirm: () => f.navigate('/store/tokens') });
       } else {
-        void f.use(AccountActions).loadWallet();
+        void f.services.loadWallet();
         f.openDialog({ title: 'My Shop', body: didNotWork(e) });
       }
       await this.loadShop(true);

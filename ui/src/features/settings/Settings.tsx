@@ -5,8 +5,6 @@ import { isGameAccount } from '../../frame/accountKind';
 import { Header } from '../../frame/Header';
 import { Panel, Row } from '../../components/Panel';
 import { errorText, plainName } from '../../util/format';
-import { LauncherActions } from '../launcher/actions';
-import { PlayActions } from '../play/actions';
 import { LOOKS, MEMORY_CHOICES, memoryLabel } from '../../components/gameChoices';
 import { TwoFactorPanel } from './TwoFactor';
 
@@ -39,7 +37,7 @@ function GamePanel() {
         label="Visuals"
         hint="Play Now asks every time and remembers your choice here. 2011 Visuals is the 634 HD look, in the same world."
       >
-        <select class="field" aria-label="Visuals" value={set.look} onChange={(e) => void frame.use(PlayActions).saveSettings({ look: value(e) as 'vale' | '634' })}>
+        <select class="field" aria-label="Visuals" value={set.look} onChange={(e) => void frame.services.saveSettings({ look: value(e) as 'vale' | '634' })}>
           {LOOKS.map((l) => (
             <option key={l.look} value={l.look}>
               {l.title + (l.beta ? ' (Beta)' : '')}
@@ -53,7 +51,7 @@ function GamePanel() {
             type="checkbox"
             aria-label="High detail"
             checked={set.graphics === 'hd'}
-            onChange={(e) => void frame.use(PlayActions).saveSettings({ graphics: (e.target as HTMLInputElement).checked ? 'hd' : 'classic' })}
+            onChange={(e) => void frame.services.saveSettings({ graphics: (e.target as HTMLInputElement).checked ? 'hd' : 'classic' })}
           />
           {set.graphics === 'hd' ? 'On' : 'Off'}
         </label>
@@ -65,7 +63,7 @@ function GamePanel() {
               class="field"
               aria-label="Memory"
               value={String(set.memoryMb)}
-              onChange={(e) => void frame.use(PlayActions).saveSettings({ memoryMb: Math.round(Number(value(e))) })}
+              onChange={(e) => void frame.services.saveSettings({ memoryMb: Math.round(Number(value(e))) })}
             >
               {/* A stored value off the list still shows as what it is. */}
               {!MEMORY_CHOICES.includes(set.memoryMb) && <option value={String(set.memoryMb)}>{memoryLabel(set.memoryMb)}</option>}
@@ -81,7 +79,7 @@ function GamePanel() {
               class="field"
               aria-label="Client channel"
               value={set.channel}
-              onChange={(e) => void frame.use(PlayActions).saveSettings({ channel: value(e) as 'stable' | 'beta' })}
+              onChange={(e) => void frame.services.saveSettings({ channel: value(e) as 'stable' | 'beta' })}
             >
               <option value="stable">Stable</option>
               <option value="beta">Beta</option>
@@ -92,7 +90,7 @@ function GamePanel() {
               class="field"
               aria-label="When the game starts"
               value={set.closeOnPlay ? 'minimise' : 'keep'}
-              onChange={(e) => void frame.use(PlayActions).saveSettings({ closeOnPlay: value(e) === 'minimise' })}
+              onChange={(e) => void frame.services.saveSettings({ closeOnPlay: value(e) === 'minimise' })}
             >
               <option value="keep">Keep the launcher open</option>
               <option value="minimise">Minimise the launcher</option>
@@ -159,7 +157,7 @@ function ClientPanel() {
         </Row>
       )}
       <div class="panel-buttons">
-        <button type="button" class="btn stone" disabled={s.busy !== null || c?.running === true} onClick={() => void frame.use(PlayActions).updateClient()}>
+        <button type="button" class="btn stone" disabled={s.busy !== null || c?.running === true} onClick={() => void frame.services.updateClient()}>
           Check and repair
         </button>
       </div>
@@ -184,7 +182,7 @@ function LauncherPanel() {
               type="button"
               class="btn green"
               disabled={s.launcherUpdating !== null}
-              onClick={() => void frame.use(LauncherActions).installLauncherUpdate()}
+              onClick={() => void frame.services.installLauncherUpdate()}
             >
               Install {u.version} and restart
             </button>
@@ -201,7 +199,7 @@ function LauncherPanel() {
             type="button"
             class="link"
             disabled={s.launcherChecking}
-            onClick={() => void frame.use(LauncherActions).checkLauncherUpdate(false)}
+            onClick={() => void frame.services.checkLauncherUpdate(false)}
           >
             Check now
           </button>

@@ -4,7 +4,6 @@ import type { AccountKind } from '../../host/pageHost';
 import type { Frame } from '../../frame/controller';
 import { keepDeviceTrust } from '../../util/device';
 import { errorText } from '../../util/format';
-import { AccountActions } from '../account/actions';
 
 export class SignInActions {
   constructor(private frame: Frame) {}
@@ -30,7 +29,7 @@ export class SignInActions {
       account: { id: account.id, username: account.username, avatar_url: account.avatar_url ?? null, type: account.type ?? 'tarnwick' },
       signInError: null,
     });
-    await f.use(AccountActions).loadAccount(true);
+    await f.services.loadAccount(true);
     if (answer.twofa_enabled === true) return;
     f.openDialog({
       title: 'Secure your account',
@@ -51,7 +50,7 @@ export class SignInActions {
       await f.host.signIn((url) => f.merge({ signInUrl: url }));
       const session = await f.host.session();
       f.merge({ session: { ...session, signedIn: true } });
-      await f.use(AccountActions).loadAccount(true);
+      await f.services.loadAccount(true);
     } catch (e) {
       f.merge({ signInError: errorText(e) });
     } finally {

@@ -1,7 +1,6 @@
 // The money checkout of the older store's products: the same checkout and purchase watch as the
 // token packs.
 import type { Frame } from '../../frame/controller';
-import { TokensActions } from '../tokens/actions';
 
 export interface MoneyCheckout {
   productId: string;
@@ -11,5 +10,5 @@ export interface MoneyCheckout {
 
 export async function startMoneyCheckout(frame: Frame, order: MoneyCheckout): Promise<void> {
   const name = frame.state.profiles.find((c) => c.account_id === order.accountId)?.display_name ?? '';
-  await frame.use(TokensActions).startCheckout(() => frame.api.olderCheckout(order.productId, order.accountId), order.label, name);
+  await frame.services.startCheckout(() => frame.api.olderCheckout(order.productId, order.accountId), order.label, name);
 }

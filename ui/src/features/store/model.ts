@@ -1,18 +1,10 @@
 // The store's rules: a product's state, which products are listed and picked, the description
 // as plain text, and the texts of buying.
-import type { Product, StoreRecord } from '../../api/storeModel';
+import type { Product, ProductState, StoreRecord } from '../../api/storeModel';
 import { formatNumber } from '../../util/format';
 
-export type ProductState = 'Sold out' | 'Ended' | null;
-
-export function productState(p: Product, now: number): ProductState {
-  if (p.stockLeft === 0) return 'Sold out';
-  if (p.endsAt !== null) {
-    const end = Date.parse(p.endsAt);
-    if (!Number.isNaN(end) && end <= now) return 'Ended';
-  }
-  return null;
-}
+// A product's state is a rule of the store's records (api/), which the home screen shows too.
+export { productState, type ProductState } from '../../api/storeModel';
 
 /** The products a search, "Featured" (category null) or a category lists. */
 export function listedProducts(store: StoreRecord, category: string | null, search: string): Product[] {

@@ -10,8 +10,6 @@ import { isGameAccount } from '../../frame/accountKind';
 import { useFrame, usePageState } from '../../frame/context';
 import { Header } from '../../frame/Header';
 import { errorText, formatNumber, leftText } from '../../util/format';
-import { AccountActions } from '../account/actions';
-import { StoreActions } from '../store/actions';
 import { TokensActions } from './actions';
 import { packOrder, preselectedPack, quoteEffect, rankHint, type CouponQuote } from './model';
 import { moneyText } from '../../api/packsModel';
@@ -25,8 +23,8 @@ export function TokensScreen() {
   const [pickedId, setPickedId] = useState<string | null>(null);
   useEffect(() => {
     let gone = false;
-    void frame.use(AccountActions).loadWallet();
-    if (!frame.state.store) void frame.use(StoreActions).loadStore();
+    void frame.services.loadWallet();
+    if (!frame.state.store) void frame.services.loadStore();
     frame.api.tokenPacks().then(
       (packs) => {
         if (gone) return;

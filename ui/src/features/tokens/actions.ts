@@ -5,7 +5,6 @@ import type { TokenPack } from '../../api/packsModel';
 import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
 import { loadOnce } from '../../util/once';
-import { AccountActions } from '../account/actions';
 import type { Profile } from '../../api/accountModel';
 import { bondWord, checkoutAddress, NO_CHARACTER, packDialog, packOrder, bondsDialog, type CouponQuote } from './model';
 import { MOCK_POLL_MS, POLL_MS, PurchaseWatch } from './watch';
@@ -20,7 +19,7 @@ export class TokensActions {
       now: () => Date.now(),
       status: (id) => frame.api.purchaseStatus(id),
       banner: (purchase) => frame.merge({ purchase }),
-      reloadBalance: () => void frame.use(AccountActions).loadWallet(),
+      reloadBalance: () => void frame.services.loadWallet(),
       toast: (text) => frame.showToast(text),
     });
   }

@@ -1,7 +1,6 @@
 // The wiki's pages (each slug asked once while the page lives) and its search index, built the
 // first time the search box is used: the main page first, then every group's articles.
 import type { Frame } from '../../frame/controller';
-import { ContentActions } from '../content/actions';
 import type { ContentPage } from '../../api/contentModel';
 import { articleSlugs, MAIN_SLUG, searchEntry, wikiGroups } from './model';
 
@@ -10,23 +9,19 @@ export class WikiActions {
 
   constructor(private frame: Frame) {}
 
-  private get content(): ContentActions {
-    return this.frame.use(ContentActions);
-  }
-
   /** The main page and the page asked for, each loaded once. */
   open(slug: string): void {
-    void this.content.ensure(MAIN_SLUG);
-    if (slug !== MAIN_SLUG) void this.content.ensure(slug);
+    void this.frame.services.ensurePage(MAIN_SLUG);
+    if (slug !== MAIN_SLUG) void this.frame.services.ensurePage(slug);
   }
 
   buildIndex(): Promise<void> {
     if (this.building) return this.building;
     this.building = (async () => {
-      const main = (await this.content.ensure(MAIN_SLUG)).page ?? null;
+      const main = (await this.frame.services.ensurePage(MAIN_SLUG)).page ?? null;
       const groups = wikiGroups(main);
       const slugs = [MAIN_SLUG, ...articleSlugs(groups)];
-      const slots = await Promise.all(slugs.map((s) => this.content.ensure(s)));
+      const slots = await Promise.all(slugs.map((s) => this.frame.services.ensurePage(s)));
       // Pages that failed or are missing stay out of the index.
       const pages = slots.map((s) => s.page).filter((p): p is ContentPage => !!p);
       this.frame.merge({ wikiIndex: pages.map((p) => searchEntry(p, groups)) });
