@@ -5,8 +5,10 @@ import { createRequire } from 'node:module';
 import { describe, expect, test } from 'vitest';
 import type { Page as Tab } from 'playwright-core';
 import { chromiumSuite, newTab, servePage, shot } from './harness';
+import { launchWebGlChromium } from './modelKit';
 
-const suite = chromiumSuite(servePage);
+// With WebGL, so that the 3D models are drawn and audited as the launcher shows them.
+const suite = chromiumSuite(servePage, launchWebGlChromium);
 const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 /** Opens the page at `address` (after the server's base), creator-code prompt already seen. */
@@ -122,6 +124,14 @@ const SCREENS: Screen[] = [
       await t.getByRole('dialog', { name: "Slayer's kit" }).waitFor();
     },
   },
+  {
+    name: 'a My Shop reveal',
+    address: '?mock#/store/my-shop',
+    ready: async (t) => {
+      await button(t, 'Mystery discount 3: reveal').click();
+      await t.locator('.reveal-stage[data-phase="bang"]').waitFor();
+    },
+  },
   { name: 'hiscores', address: '?mock#/hiscores', ready: (t) => t.locator('.hs-table tbody tr').first().waitFor() },
   {
     name: 'a player on the hiscores',
@@ -170,5 +180,67 @@ describe('axe finds nothing serious', () => {
     } finally {
       await tab.close();
     }
+  });
+});
+
+/** Per address, the pictures, canvases and controls that must carry these names. */
+const NAMED: { address: string; names: [role: 'img' | 'button' | 'dialog', name: string][] }[] = [
+  {
+    address: '?mock&signedout&chrome',
+    names: [
+      ['img', 'A warrior faces a frost dragon in the snow'],
+      ['img', 'Tarn Wick Adventure'],
+      ['button', 'Minimise'],
+      ['button', 'Maximise'],
+      ['button', 'Close'],
+    ],
+  },
+  {
+    address: '?mock#/home',
+    names: [
+      ['img', 'Tester, as created, without items'],
+      ['img', 'Attack'],
+      ['img', 'Hitpoints'],
+      ['img', '1,000 token pack'],
+      // A Trading Post item's picture, from the page's own icon of the item.
+      ['img', 'Frost dragon mask'],
+      ['button', '$1 Bonds'],
+    ],
+  },
+  { address: '?mock#/store/tokens', names: [['img', '500 token pack']] },
+  { address: '?mock#/store/item/101', names: [['img', 'Frost dragon mask']] },
+  { address: '?mock#/hiscores', names: [['img', 'Woox, rank 1'], ['img', 'Zezima, rank 2']] },
+  // The item model's canvas, drawn in 3D, named by the block's label.
+  { address: '?mock#/page/events', names: [['img', 'Frost dragon mask']] },
+  { address: '?mock#/page/wiki-dragons', names: [['img', 'A dragon, in 3D']] },
+  { address: '?mock#/store/my-shop', names: [['button', 'Mystery discount 3: reveal'], ['button', "Open Slayer's kit"]] },
+];
+
+describe('names for assistive technology', () => {
+  test.each(NAMED)('$address', async ({ address, names }) => {
+    const tab = await open(address);
+    try {
+      for (const [role, name] of names) await tab.getByRole(role, { name, exact: true }).first().waitFor({ state: 'attached' });
+    } finally {
+      await tab.close();
+    }
+  });
+
+  test('the 3D models are drawn, so their names are the ones heard', async () => {
+    const tab = await open('?mock#/page/events');
+    await tab.locator('canvas.cp-model-canvas[aria-label="Frost dragon mask"]:visible').waitFor();
+    await tab.close();
+  });
+
+  test('the reveal stage is named for the offer once it turns over', async () => {
+    const tab = await open('?mock#/store/my-shop');
+    await button(tab, 'Mystery discount 3: reveal').click();
+    await tab.getByRole('dialog', { name: 'Revealing your offer' }).waitFor();
+    const stage = tab.locator('.reveal-stage[data-phase="bang"]');
+    await stage.waitFor();
+    // Heard as it is shown: the tier, the title, and the stamp's percentage.
+    const [tier, title, stamp] = await Promise.all(['.big-tier', '.reveal-title', '.stamp'].map((c) => stage.locator(c).textContent()));
+    expect(await stage.getAttribute('aria-label')).toBe(`${tier} ${title}, ${stamp!.slice(1)} off`);
+    await tab.close();
   });
 });
