@@ -71,7 +71,7 @@ export function DonatorRanksPanel(props: {
                   <span class="muted">Next rank</span> <RankSprite rank={progress.next} />
                   <span style={{ color: rankColour(progress.next) }}>{progress.next.name}</span>
                 </div>
-                <div class="progress rank-progress" role="progressbar" aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.floor(progress.fraction * 100)}>
+                <div class="progress rank-progress" role="progressbar" aria-label={'Progress to ' + progress.next.name} aria-valuetext={progress.label} aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.floor(progress.fraction * 100)}>
                   <div class="progress-fill" style={{ width: progress.fraction * 100 + '%' }} />
                   <span class="progress-label">{progress.label}</span>
                 </div>

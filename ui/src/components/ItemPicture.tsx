@@ -52,7 +52,7 @@ export function ItemPicture({ item, objId, serviceBase }: { item: string; objId?
   const src = chosen && !dead.includes(chosen) ? chosen : null;
   return (
     <span class="item-picture" data-source={src === null ? 'none' : useService ? 'service' : 'fallback'}>
-      {src && <img src={src} alt="" width={24} height={22} loading="lazy" onError={() => setDead((d) => [...d, src])} />}
+      {src && <img src={src} alt={item} width={24} height={22} loading="lazy" onError={() => setDead((d) => [...d, src])} />}
     </span>
   );
 }

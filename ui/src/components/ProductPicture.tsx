@@ -89,10 +89,12 @@ export interface ProductPictureProps {
   iconsOnly?: boolean;
   /** The box an icon is fitted into. */
   iconBox: { width: number; height: number };
+  /** Nothing instead of the title while there is no picture (a picture whose names stand elsewhere). */
+  untitled?: boolean;
 }
 
 /** The product's picture, or its title while none is known (and when there is none). */
-export function ProductPictureView({ product, iconsOnly = false, iconBox }: ProductPictureProps) {
+export function ProductPictureView({ product, iconsOnly = false, iconBox, untitled = false }: ProductPictureProps) {
   const frame = useFrame();
   // Keyed by what the choice reads, so a reloaded store with the same products keeps its pictures.
   const wanted = [product.mediaUrl, product.iconUrl, product.objId, product.renders.item, iconsOnly].join('|');
@@ -109,7 +111,7 @@ export function ProductPictureView({ product, iconsOnly = false, iconBox }: Prod
     };
   }, [wanted, frame]);
   const picture = pic && pic.for === wanted ? pic.picture : null;
-  const title = <span class="picture-title">{product.title}</span>;
+  const title = untitled ? null : <span class="picture-title">{product.title}</span>;
   if (!picture) return title;
   const key = picture.kind === 'renders' ? picture.frames[0] : picture.src;
   if (broken === key) return title;

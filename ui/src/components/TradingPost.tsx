@@ -52,7 +52,7 @@ export function OffersTable({ offers, now }: { offers: Offer[]; now: number }) {
               <Coins n={num(o.price)} />
             </td>
             <td>
-              <span class={'tp-dot' + (o.seller_online ? ' online' : '')} aria-label={o.seller_online ? 'online' : 'offline'} />
+              <span class={'tp-dot' + (o.seller_online ? ' online' : '')} role="img" aria-label={o.seller_online ? 'online' : 'offline'} />
               {o.seller}
             </td>
             <td class="muted">{ageText(num(o.listed_at), now)}</td>

@@ -28,9 +28,7 @@ export function Header({ children, balanceLabel, accountMenu = true }: { childre
       )}
       {balanceLabel && <span class="muted">{balanceLabel}</span>}
       {bonds && (
-        <button type="button" class="btn small stone" title="Bonds" aria-label="Bonds" onClick={() => frame.navigate('/store/bonds')}>
-          <BondsIcon src={bonds.iconUrl ? frame.serverUrl(bonds.iconUrl) : null} />
-        </button>
+        <BondsButton src={bonds.iconUrl ? frame.serverUrl(bonds.iconUrl) : null} onClick={() => frame.navigate('/store/bonds')} />
       )}
       <button type="button" class="btn small stone balance" onClick={() => frame.navigate('/store/tokens')}>
         <img class="token-pic pixel" src={assetUrl('tokens/token.png')} alt="" />
@@ -51,11 +49,18 @@ export function Header({ children, balanceLabel, accountMenu = true }: { childre
   );
 }
 
-/** The offer's icon, or "$1" when there is none or it does not load (an empty button says nothing). */
-function BondsIcon({ src }: { src: string | null }) {
+/**
+ * "Bonds" with the offer's icon, or "$1" when there is none or it does not load (an empty button
+ * says nothing). The spoken name keeps the shown "$1", so that a name said aloud finds it.
+ */
+function BondsButton({ src, onClick }: { src: string | null; onClick: () => void }) {
   const [failed, setFailed] = useState<string | null>(null);
-  if (!src || failed === src) return <>$1</>;
-  return <img class="pixel" src={src} alt="" onError={() => setFailed(src)} />;
+  const text = !src || failed === src;
+  return (
+    <button type="button" class="btn small stone" title="Bonds" aria-label={text ? '$1 Bonds' : 'Bonds'} onClick={onClick}>
+      {text ? '$1' : <img class="pixel" src={src} alt="" onError={() => setFailed(src)} />}
+    </button>
+  );
 }
 
 function AccountMenu() {

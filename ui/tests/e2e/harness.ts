@@ -65,15 +65,16 @@ export interface Served {
 }
 
 /**
- * Starts the page's server and Chromium before the file's tests and stops both after them.
- * Read `server` and `browser` inside tests (they are set once the hooks ran).
+ * Starts the page's server and Chromium (`launch`, the plain one unless told) before the file's
+ * tests and stops both after them. Read `server` and `browser` inside tests (they are set once
+ * the hooks ran).
  */
-export function chromiumSuite<S extends Served>(serve: () => Promise<S>): { readonly server: S; readonly browser: Browser } {
+export function chromiumSuite<S extends Served>(serve: () => Promise<S>, launch: () => Promise<Browser> = launchChromium): { readonly server: S; readonly browser: Browser } {
   let server: S | undefined;
   let browser: Browser | undefined;
   beforeAll(async () => {
     server = await serve();
-    browser = await launchChromium();
+    browser = await launch();
   });
   afterAll(async () => {
     await browser?.close();

@@ -388,7 +388,7 @@ function ModelBlock({ b }: { b: Json }) {
   return (
     <figure class="cp-model" data-block="model">
       <div class="cp-model-box" style={{ height: height + 'px' }}>
-        <canvas ref={canvas} class="cp-model-canvas" title={TOOLTIP_ZOOMABLE} hidden={!shown} aria-label={label || placeholder} />
+        <canvas ref={canvas} class="cp-model-canvas" title={TOOLTIP_ZOOMABLE} hidden={!shown} role="img" aria-label={label || placeholder} />
         {!shown && <span class="muted">{placeholder}</span>}
       </div>
       {label && <figcaption class="muted">{label}</figcaption>}

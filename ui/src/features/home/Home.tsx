@@ -140,6 +140,7 @@ function CharacterModel({ profile }: { profile: Profile | null }) {
       <canvas
         ref={canvas}
         class={'char-canvas' + (shown ? ' shown' : '')}
+        role="img"
         aria-label={(name || 'Your character') + ' in 3D, wearing their gear'}
         title={TOOLTIP_ZOOMABLE}
         hidden={!shown}

@@ -16,7 +16,7 @@ export function UpdateOverlay() {
           {version ? 'Version ' + version + '. ' : ''}
           {u.message}
         </p>
-        <ProgressBar done={u.done} total={u.total} label={u.total > 0 ? megabytes(u.done) + ' / ' + megabytes(u.total) : undefined} />
+        <ProgressBar name="Launcher update" done={u.done} total={u.total} label={u.total > 0 ? megabytes(u.done) + ' / ' + megabytes(u.total) : undefined} />
         <p class="small muted">The launcher restarts on its own when this is done.</p>
       </div>
     </div>

@@ -19,7 +19,7 @@ export function CardPicture({ card, onBundle, box = CARD_ICON }: { card: ShopCar
       <span class="icon-stack">
         {card.items.slice(0, 3).map((i, n) => (
           <span key={n} class={'stack-' + n}>
-            <ItemIcon obj={i.obj} iconUrl={i.iconUrl} name={i.name} />
+            <ItemIcon obj={i.obj} iconUrl={i.iconUrl} name={i.name} untitled />
           </span>
         ))}
       </span>
@@ -37,7 +37,9 @@ export function CardPicture({ card, onBundle, box = CARD_ICON }: { card: ShopCar
   return <span class="picture-title">{card.title}</span>;
 }
 
-export function ItemIcon({ obj, iconUrl, name, box = { width: 48, height: 44 } }: { obj: number | null; iconUrl: string | null; name: string; box?: { width: number; height: number } }) {
-  return <ProductPictureView product={{ mediaUrl: null, iconUrl, objId: obj, renders: { item: null }, title: name }} iconsOnly iconBox={box} />;
+/** An item's icon; `untitled` draws nothing while it has none (the bundle's stack, whose button names the bundle). */
+export function ItemIcon(props: { obj: number | null; iconUrl: string | null; name: string; box?: { width: number; height: number }; untitled?: boolean }) {
+  const { obj, iconUrl, name, box = { width: 48, height: 44 }, untitled } = props;
+  return <ProductPictureView product={{ mediaUrl: null, iconUrl, objId: obj, renders: { item: null }, title: name }} iconsOnly iconBox={box} untitled={untitled} />;
 }
 

@@ -43,7 +43,7 @@ export function PlayPanel() {
           )}
         </p>
       )}
-      {bar && <ProgressBar done={bar.done} total={bar.total} label={bar.label} />}
+      {bar && <ProgressBar done={bar.done} total={bar.total} label={bar.label} name="Play progress" />}
       <div class="play-foot">
         <span class={'play-status tone-' + (line?.tone ?? 'muted')} role="status" aria-label="Play status">
           {line?.text ?? ''}

@@ -183,6 +183,12 @@ function SearchBox({ onResults }: { onResults: (q: string) => void }) {
     else frame.navigate(h.kind === 'page' ? pageRoute(h.entry.slug) : pageRoute(h.entry.slug) + '/' + h.section.id);
   };
   const marked = (text: string) => markPieces(text, q).map((p, i) => (p.mark ? <mark key={i}>{p.text}</mark> : <span key={i}>{p.text}</span>));
+  const shown = open && q !== '';
+  const listed = shown && index !== null;
+  // The arrows move through the suggestions from the field: keep the chosen one in sight.
+  useEffect(() => {
+    if (listed && selected >= 0) document.getElementById('wk-option-' + selected)?.scrollIntoView({ block: 'nearest' });
+  }, [listed, selected]);
   return (
     <div class="wk-search" ref={root}>
       <input
@@ -190,6 +196,11 @@ function SearchBox({ onResults }: { onResults: (q: string) => void }) {
         type="search"
         placeholder="Search the Tarn-Wick Wiki"
         aria-label="Search the wiki"
+        role="combobox"
+        aria-autocomplete="list"
+        aria-expanded={shown}
+        aria-controls="wk-suggest"
+        aria-activedescendant={listed && selected >= 0 ? 'wk-option-' + selected : undefined}
         value={query}
         onFocus={() => void actions.buildIndex()}
         onInput={(e) => {
@@ -216,8 +227,9 @@ function SearchBox({ onResults }: { onResults: (q: string) => void }) {
           }
         }}
       />
-      {open && q && (
-        <ul class="wk-suggest" role="listbox" aria-label="Suggestions">
+      {shown && (
+        // A scrolling region must take the focus; the keys stay with the field (see above).
+        <ul id="wk-suggest" class="wk-suggest" role="listbox" aria-label="Suggestions" tabIndex={-1}>
           {!index ? (
             <li class="muted">Searching...</li>
           ) : (
@@ -227,6 +239,7 @@ function SearchBox({ onResults }: { onResults: (q: string) => void }) {
                 return (
                   <li
                     key={i}
+                    id={'wk-option-' + i}
                     role="option"
                     aria-selected={i === selected}
                     class={i === selected ? 'selected' : undefined}
@@ -248,6 +261,7 @@ function SearchBox({ onResults }: { onResults: (q: string) => void }) {
                 );
               })}
               <li
+                id={'wk-option-' + hits.length}
                 role="option"
                 aria-selected={selected === hits.length}
                 class={'wk-full' + (selected === hits.length ? ' selected' : '')}
