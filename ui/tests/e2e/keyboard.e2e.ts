@@ -231,6 +231,8 @@ test('the friends chat: leave, join a channel by its owner, type and send', asyn
   await tab.keyboard.type('Tarn Wick');
   await tab.keyboard.press('Enter');
   await tab.locator('.fc-log .fc-line').first().waitFor();
+  // The log takes the focus, so a long one scrolls by keys.
+  await reach(tab, 'Chat messages');
   await reach(tab, 'Tester:');
   await tab.keyboard.type('hello from the keys');
   await tab.keyboard.press('Enter');

@@ -143,7 +143,7 @@ function OpenChannel({ character, view, maxLength }: { character: ChatCharacter;
             Leave
           </button>
         </div>
-        <div class="fc-log selectable" ref={log} role="log" onScroll={(e) => (stick.current = nearBottom(e.currentTarget.scrollTop, e.currentTarget.scrollHeight, e.currentTarget.clientHeight))}>
+        <div class="fc-log selectable" ref={log} role="log" aria-label="Chat messages" tabIndex={0} onScroll={(e) => (stick.current = nearBottom(e.currentTarget.scrollTop, e.currentTarget.scrollHeight, e.currentTarget.clientHeight))}>
           {view.lines.length === 0 && <p class="muted">{view.channel ? 'No messages yet. Say hello!' : 'Attempting to join chat-channel...'}</p>}
           {view.lines.map((l) => (
             <div class="fc-line" key={l.id}>

@@ -1,10 +1,11 @@
 // My Shop: the face-down cards, revealed offers with their prices, "Reveal all", the re-roll,
 // the expiry line, the bundle view and the reveal show's stage over everything.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ShopCard } from '../../api/shopModel';
 import { Chip } from '../../components/Chip';
 import { useFrame, usePageState } from '../../frame/context';
 import { Header } from '../../frame/Header';
+import { useModalKeys } from '../../frame/modal';
 import { TokenMark } from '../../components/TokenMark';
 import { formatNumber } from '../../util/format';
 import { productRoute } from '../../api/storeModel';
@@ -176,17 +177,16 @@ function ShopCardView({ card, hidden, busy, turning, openBundle }: { card: ShopC
   );
 }
 
-/** The bundle's items, as a modal closed by Escape, the backdrop or "Close". */
+/** The bundle's items, as a modal closed by Escape, the backdrop or "Close"; the keyboard stays inside. */
 function BundleView({ card, onClose }: { card: ShopCard; onClose: () => void }) {
   const frame = useFrame();
-  useEffect(() => {
-    const key = (e: KeyboardEvent) => e.key === 'Escape' && onClose();
-    document.addEventListener('keydown', key);
-    return () => document.removeEventListener('keydown', key);
-  }, [onClose]);
+  const box = useRef<HTMLDivElement>(null);
+  const closer = useRef<HTMLButtonElement>(null);
+  useModalKeys(box, true, onClose);
+  useLayoutEffect(() => closer.current?.focus(), []);
   return (
     <div class="backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div class="dialog bundle-view frame-box" role="dialog" aria-modal="true" aria-label={card.title}>
+      <div ref={box} class="dialog bundle-view frame-box" role="dialog" aria-modal="true" aria-label={card.title}>
         <div class="bundle-head">
           <CardPicture card={{ ...card, cosmetic: null, pictureUrl: null }} />
           <div>
@@ -220,7 +220,7 @@ function BundleView({ card, onClose }: { card: ShopCard; onClose: () => void }) 
               Buy
             </button>
           )}
-          <button type="button" class="btn stone small" onClick={onClose}>
+          <button ref={closer} type="button" class="btn stone small" onClick={onClose}>
             Close
           </button>
         </div>
