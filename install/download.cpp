@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,7 +109,13 @@ private:
             failure_ = os_error_text(errno);
             return false;
         }
-        if (digestWanted_) digest_ = std::make_unique<FollowingDigest>(partial_, count_);
+        if (digestWanted_) {
+            try {
+                digest_ = std::make_unique<FollowingDigest>(partial_, count_);
+            } catch (const std::system_error&) {
+                // No thread to spare: the finished file is read after the download instead.
+            }
+        }
         auto length = content_length(resp);
         expectedTotal_ = length ? *length + count_ : 0;
         lastEvent_ = options_.clock->now();

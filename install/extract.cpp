@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zip.h>
 
 #include "core/file_io.h"
@@ -266,8 +268,84 @@ struct Planned {
     zip_uint64_t index;
     std::string relative;
     bool folder;
-    zip_uint64_t size;  // compressed: the work of inflating it
+    bool wholeInflatable;  // Deflate with its sizes and CRC known, and small enough (below)
+    zip_uint64_t compSize;
+    zip_uint64_t size;
+    zip_uint32_t crc;
 };
+
+// Entries up to this size are inflated in one call rather than as a stream.
+constexpr zip_uint64_t kWholeEntry = 256u << 20;
+
+// One thread's memory for unpacking: the streaming piece, and the whole-entry buffers, which
+// grow to the largest entry the thread met and are kept for the next.
+class Scratch {
+public:
+    Scratch() : inflater_(libdeflate_alloc_decompressor()) {}
+    ~Scratch() {
+        if (inflater_) libdeflate_free_decompressor(inflater_);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    std::vector<char> piece = std::vector<char>(kPiece);
+    libdeflate_decompressor* inflater() const { return inflater_; }
+    // Nothing when the memory cannot be had.
+    char* input(size_t n) { return grow(in_, inCap_, n); }
+    char* output(size_t n) { return grow(out_, outCap_, n); }
+
+private:
+    static char* grow(std::unique_ptr<char[]>& buf, size_t& cap, size_t n) {
+        if (n > cap || !buf) {
+            buf.reset(new (std::nothrow) char[std::max<size_t>(n, 1)]);
+            cap = buf ? std::max<size_t>(n, 1) : 0;
+        }
+        return buf.get();
+    }
+
+    libdeflate_decompressor* inflater_;
+    std::unique_ptr<char[]> in_, out_;
+    size_t inCap_ = 0, outCap_ = 0;
+};
+
+// A Deflate entry inflated in one call from its raw bytes, its CRC-32 checked here: about
+// twice as fast as the stream inflater, which was three quarters of unpacking a JDK. Nothing
+// when the memory for it cannot be had (the caller then streams the entry).
+std::optional<Status> inflate_whole(zip_t* za, const Planned& p, const std::string& path, Scratch& mem) {
+    if (!p.wholeInflatable || !mem.inflater()) return std::nullopt;
+    char* in = mem.input(p.compSize);
+    char* out = in ? mem.output(p.size) : nullptr;
+    if (!out) return std::nullopt;
+    std::unique_ptr<zip_file_t, EntryCloser> raw(zip_fopen_index(za, p.index, ZIP_FL_COMPRESSED));
+    if (!raw) return fail(zip_strerror(za));
+    for (zip_uint64_t got = 0; got < p.compSize;) {
+        zip_int64_t n = zip_fread(raw.get(), in + got, p.compSize - got);
+        if (n < 0) return fail(zip_file_strerror(raw.get()));
+        if (n == 0) return fail(zip_code_text(ZIP_ER_EOF));
+        got += static_cast<zip_uint64_t>(n);
+    }
+    if (libdeflate_deflate_decompress(mem.inflater(), in, p.compSize, out, p.size, nullptr) != LIBDEFLATE_SUCCESS)
+        return fail(zip_code_text(ZIP_ER_COMPRESSED_DATA));
+    if (libdeflate_crc32(0, out, p.size) != p.crc) return fail(zip_code_text(ZIP_ER_CRC));
+
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return fail(os_error_text(errno));
+    if (auto w = write_all(fd, std::string_view(out, p.size)); !w) {
+        ::close(fd);
+        return w;
+    }
+    if (auto mode = recorded_mode(za, p.index)) (void)::fchmod(fd, *mode);
+    if (::close(fd) != 0) return fail(os_error_text(errno));
+    return Status{};
+}
+
+// One file entry: inflated whole when it can be, else streamed through the ZIP reader.
+Status unpack_file(zip_t* za, const Planned& p, const std::string& path, Scratch& mem) {
+    if (auto whole = inflate_whole(za, p, path, mem)) return *whole;
+    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(za, p.index, 0));
+    if (!entry) return fail(zip_strerror(za));
+    return write_entry(za, p.index, entry.get(), path, mem.piece);
+}
 
 // The first failure in central-directory order among those the threads ran into: the one a
 // single pass would have stopped at.
@@ -338,7 +416,7 @@ bool paths_collide(const std::vector<Planned>& plan) {
 
 // Every entry in central-directory order, one at a time.
 Status unpack_in_order(zip_t* za, const std::vector<Planned>& plan, Folders& folders) {
-    std::vector<char> buffer(kPiece);
+    Scratch mem;
     for (const Planned& p : plan) {
         const std::string path = folders.path_of(p.relative);
         if (p.folder) {
@@ -346,9 +424,7 @@ Status unpack_in_order(zip_t* za, const std::vector<Planned>& plan, Folders& fol
             continue;
         }
         if (auto s = folders.ensure(fs::path(path).parent_path().string()); !s) return s;
-        std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(za, p.index, 0));
-        if (!entry) return fail(zip_strerror(za));
-        if (auto s = write_entry(za, p.index, entry.get(), path, buffer); !s) return s;
+        if (auto s = unpack_file(za, p, path, mem); !s) return s;
     }
     return {};
 }
@@ -368,7 +444,8 @@ Status unpack_in_parallel(zip_t* za, const std::string& archive, const std::vect
         }
         if (!p.folder) files.push_back(&p);
     }
-    std::stable_sort(files.begin(), files.end(), [](const Planned* a, const Planned* b) { return a->size > b->size; });
+    std::stable_sort(files.begin(), files.end(),
+                     [](const Planned* a, const Planned* b) { return a->compSize > b->compSize; });
 
     std::vector<std::unique_ptr<zip_t, ZipCloser>> readers;
     const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
@@ -377,18 +454,14 @@ Status unpack_in_parallel(zip_t* za, const std::string& archive, const std::vect
     }
 
     std::atomic<size_t> next{0};
-    std::vector<std::vector<char>> buffers(readers.size() + 1, std::vector<char>(kPiece));
-    auto work = [&](zip_t* reader, std::vector<char>& buffer) {
+    std::vector<std::unique_ptr<Scratch>> memory;
+    for (size_t i = 0; i <= readers.size(); ++i) memory.push_back(std::make_unique<Scratch>());
+    auto work = [&](zip_t* reader, Scratch& mem) {
         for (size_t k = next++; k < files.size(); k = next++) {
             const Planned& p = *files[k];
             if (!failure.needed(p.index)) continue;
             try {
-                std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(reader, p.index, 0));
-                if (!entry) {
-                    failure.record(p.index, zip_strerror(reader));
-                    continue;
-                }
-                if (auto s = write_entry(reader, p.index, entry.get(), folders.path_of(p.relative), buffer); !s)
+                if (auto s = unpack_file(reader, p, folders.path_of(p.relative), mem); !s)
                     failure.record(p.index, s.error());
             } catch (const std::exception& e) {
                 failure.record(p.index, e.what());
@@ -398,12 +471,12 @@ Status unpack_in_parallel(zip_t* za, const std::string& archive, const std::vect
     std::vector<std::thread> threads;
     for (size_t i = 0; i < readers.size(); ++i) {
         try {
-            threads.emplace_back(work, readers[i].get(), std::ref(buffers[i + 1]));
+            threads.emplace_back(work, readers[i].get(), std::ref(*memory[i + 1]));
         } catch (const std::system_error&) {
             break;  // this thread takes what the others do not
         }
     }
-    work(za, buffers[0]);
+    work(za, *memory[0]);
     for (auto& t : threads) t.join();
     return failure.status();
 }
@@ -446,7 +519,11 @@ Status unpack_entries(zip_t* za, const std::string& archive, const std::vector<s
         if (!relative) continue;
         const bool isFolder = !name.empty() && (name.back() == '/' || name.back() == '\\');
         if (!isFolder && relative->empty()) continue;
-        plan.push_back({index, *relative, isFolder, (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0});
+        const bool known = (st.valid & (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD)) ==
+                           (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD);
+        const bool whole = known && st.comp_method == ZIP_CM_DEFLATE && st.size <= kWholeEntry && st.comp_size <= kWholeEntry;
+        plan.push_back({index, *relative, isFolder, whole, known ? st.comp_size : 0, known ? st.size : 0,
+                        known ? st.crc : 0});
     }
 
     // Entries before a failure of the first pass are written as a single pass would have

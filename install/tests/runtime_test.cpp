@@ -275,6 +275,18 @@ TEST_F(Extract, Failures) {
         z[at] = static_cast<char>(z[at] ^ 1);
         write_text(work / "crc.zip", z);
     }
+    // Deflate entries are inflated whole and checked by us: a CRC that does not match (both
+    // copies changed), and a stream that starts with a block type that does not exist.
+    ASSERT_EQ(sh("cd " + work.path() + " && python3 -c \"import zipfile,struct,zlib\n"
+                 "data=b'java '*20000\n"
+                 "for name,crc in (('dcrc.zip',True),('dbad.zip',False)):\n"
+                 " with zipfile.ZipFile(name,'w',zipfile.ZIP_DEFLATED) as z: z.writestr('jdk/bin/java',data)\n"
+                 " d=bytearray(open(name,'rb').read())\n"
+                 " n,m=struct.unpack('<HH',d[26:30])\n"
+                 " if crc: d=d.replace(struct.pack('<I',zlib.crc32(data)),struct.pack('<I',zlib.crc32(data)^1))\n"
+                 " else: d[30+n+m]=0xFF\n"
+                 " open(name,'wb').write(d)\""),
+              0);
 
     struct Case {
         std::string archive;
@@ -288,6 +300,8 @@ TEST_F(Extract, Failures) {
              {"enc.zip", "No password provided"},
              {"bz.zip", "Compression method not supported"},
              {"crc.zip", "CRC error"},
+             {"dcrc.zip", "CRC error"},
+             {"dbad.zip", "Compressed data invalid"},
          }) {
         SCOPED_TRACE(c.archive);
         auto r = extract(work / c.archive);
