@@ -330,9 +330,11 @@ std::optional<Status> inflate_whole(zip_t* za, const Planned& p, const std::stri
 
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return fail(os_error_text(errno));
-    if (auto w = write_all(fd, std::string_view(out, p.size)); !w) {
-        ::close(fd);
-        return w;
+    for (zip_uint64_t at = 0; at < p.size; at += kPiece) {
+        if (auto w = write_all(fd, std::string_view(out + at, std::min<zip_uint64_t>(kPiece, p.size - at))); !w) {
+            ::close(fd);
+            return w;
+        }
     }
     if (auto mode = recorded_mode(za, p.index)) (void)::fchmod(fd, *mode);
     if (::close(fd) != 0) return fail(os_error_text(errno));
