@@ -376,17 +376,23 @@ private:
     std::atomic<zip_uint64_t> before_{kNone};
 };
 
+// The ZIP reader over `fd`, which it takes over; nothing on failure (`err` then says why).
+std::unique_ptr<zip_t, ZipCloser> open_reader(int fd, zip_error_t* err) {
+    std::unique_ptr<zip_t, ZipCloser> za;
+    if (zip_source_t* src = ArchiveSource::create(fd, err)) {
+        za.reset(zip_open_from_source(src, ZIP_RDONLY, err));
+        if (!za) zip_source_free(src);
+    }
+    return za;
+}
+
 // Opens the archive for one more reader; nothing when it cannot (that thread is then not used).
 std::unique_ptr<zip_t, ZipCloser> open_archive(const std::string& archive) {
     int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     zip_error_t zerr;
     zip_error_init(&zerr);
-    std::unique_ptr<zip_t, ZipCloser> za;
-    if (zip_source_t* src = ArchiveSource::create(fd, &zerr)) {
-        za.reset(zip_open_from_source(src, ZIP_RDONLY, &zerr));
-        if (!za) zip_source_free(src);
-    }
+    auto za = open_reader(fd, &zerr);
     zip_error_fini(&zerr);
     return za;
 }
@@ -556,11 +562,7 @@ Result<std::string> extract_runtime(const std::string& home, const std::string& 
     auto rawNames = install_detail::central_directory_names(fd);
     zip_error_t zerr;
     zip_error_init(&zerr);
-    std::unique_ptr<zip_t, ZipCloser> za;
-    if (zip_source_t* src = ArchiveSource::create(fd, &zerr)) {
-        za.reset(zip_open_from_source(src, ZIP_RDONLY, &zerr));
-        if (!za) zip_source_free(src);
-    }
+    auto za = open_reader(fd, &zerr);
     if (!za) {
         std::string text = zip_error_strerror(&zerr);
         zip_error_fini(&zerr);

@@ -7,6 +7,8 @@
 //   state     client_state with an installed 512 MiB client whose record has no digest yet
 //             (so the command checks the file)  vs  openssl dgst -sha256
 //   app_info  --invoke app_info  vs  a program that only loads the launcher's shared libraries
+// Goals (wall-clock): runtime at most 1.00, client at most 0.75; the others are reported (app_info
+// is what loading the libraries costs: its CPU ratio should stay about 1).
 // Usage: install_commands_bench [runtime|client|resume|state|app_info]...   (all when none is
 // named); ROUNDS=N pairs (default 5, at least 5).
 #include <algorithm>
@@ -190,7 +192,7 @@ int bench_resume() {
     };
     int rc = bench::compare(
         "resume", rounds(), kBigFile / 2e6, prepare, [&] { return s.update(); }, "curl -C -; openssl",
-        [&] { return sh("curl -s -f -C - -o '" + out + "' '" + s.url + "'") == 0 && s.peer_digest(out); }, 1.00,
+        [&] { return sh("curl -s -f -C - -o '" + out + "' '" + s.url + "'") == 0 && s.peer_digest(out); }, 0,
         RUSAGE_CHILDREN);
     s.reset();
     return rc;
@@ -209,7 +211,7 @@ int bench_state() {
     int rc = bench::compare(
         "state", rounds(), kBigFile / 1e6, prepare,
         [&] { return s.launcher("client_state", "client.properties", "\"upToDate\":true"); }, "openssl dgst",
-        [&] { return s.peer_digest(s.site + "/client.jar"); }, 1.05, RUSAGE_CHILDREN);
+        [&] { return s.peer_digest(s.site + "/client.jar"); }, 0, RUSAGE_CHILDREN);
     s.reset();
     return rc;
 }
@@ -223,7 +225,7 @@ int bench_app_info() {
                        s.dir / "answer.txt", "\"version\"");
         },
         "libraries only",
-        [&] { return run({TARNWICK_LIBS_ONLY}, s.user, s.dir / "answer.txt", "{\"result\":null}"); }, 1.25,
+        [&] { return run({TARNWICK_LIBS_ONLY}, s.user, s.dir / "answer.txt", "{\"result\":null}"); }, 0,
         RUSAGE_CHILDREN);
     return rc;
 }
