@@ -32,16 +32,20 @@ std::string hex_of(EVP_MD_CTX* ctx) {
 }
 
 // Hashes the file from `pos` up to `limit` or its end, whichever comes first, in 8192-byte
-// reads (one retried when a signal interrupts it); `pos` ends where reading stopped. The
-// error number, or 0.
-int hash_span(int fd, EVP_MD_CTX* ctx, uint64_t& pos, uint64_t limit) {
+// reads (one retried when a signal interrupts it); `pos` ends where reading stopped, `atEnd`
+// tells whether that was the file's end. The error number, or 0.
+int hash_span(int fd, EVP_MD_CTX* ctx, uint64_t& pos, uint64_t limit, bool& atEnd) {
     unsigned char buf[8192];
+    atEnd = false;
     while (pos < limit) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, limit - pos));
         ssize_t n = ::pread(fd, buf, want, static_cast<off_t>(pos));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
-        if (n == 0) break;
+        if (n == 0) {
+            atEnd = true;
+            break;
+        }
         EVP_DigestUpdate(ctx, buf, static_cast<size_t>(n));
         pos += static_cast<uint64_t>(n);
     }
@@ -57,7 +61,9 @@ Result<std::string> sha256_file(const std::string& path) {
     DigestCtx ctx = new_sha256();
     if (!ctx) return fail("SHA-256 is not available.");
     uint64_t pos = 0;
-    if (int err = hash_span(fd.get(), ctx.get(), pos, std::numeric_limits<uint64_t>::max())) return fail(os_error_text(err));
+    bool atEnd = false;
+    if (int err = hash_span(fd.get(), ctx.get(), pos, std::numeric_limits<uint64_t>::max(), atEnd))
+        return fail(os_error_text(err));
     return hex_of(ctx.get());
 }
 
@@ -104,8 +110,10 @@ void FollowingDigest::run() {
         result_ = fail("SHA-256 is not available.");
         return;
     }
+    // Spans of at most 4 MiB, so that an abandoned digest stops soon even when it lags behind.
+    constexpr uint64_t kSpan = 4u << 20;
     uint64_t pos = 0;
-    uint64_t seen = 0;  // the writer's size that the last span read up to
+    uint64_t seen = 0;  // the writer's size up to which everything there was has been read
     for (;;) {
         uint64_t limit;
         bool finished;
@@ -114,15 +122,16 @@ void FollowingDigest::run() {
             cv_.wait(lock, [&] { return stop_ || finished_ || size_ > seen; });
             if (stop_) return;
             finished = finished_;
-            seen = size_;
             // Once the file is closed, everything in it counts, whatever the writer reported.
             limit = finished ? std::numeric_limits<uint64_t>::max() : size_;
         }
-        if (int err = hash_span(fd.get(), ctx.get(), pos, limit)) {
+        bool atEnd = false;
+        if (int err = hash_span(fd.get(), ctx.get(), pos, std::min(limit, pos + kSpan), atEnd)) {
             result_ = fail(os_error_text(err));
             return;
         }
-        if (finished) break;
+        if (finished && atEnd) break;
+        if (!finished && (atEnd || pos >= limit)) seen = limit;
     }
     result_ = hex_of(ctx.get());
 }
