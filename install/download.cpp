@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@ using namespace std::chrono_literals;
 
 constexpr int kAttempts = 4;
 constexpr auto kProgressInterval = 100ms;
+constexpr size_t kWritePiece = 512 * 1024;
 const char* const kMismatch = "Downloaded file failed the integrity check (sha256 mismatch).";
 
 uint64_t partial_size(const std::string& path) {
@@ -46,13 +49,20 @@ std::optional<uint64_t> content_length(const HttpResponse& resp) {
 struct AttemptEnd {
     enum Kind { Verify, Retry } kind;
     std::string text;
+    std::unique_ptr<FollowingDigest> digest = nullptr;  // the body's file, read back as it was written
 };
 
 class Attempt {
 public:
     Attempt(const HttpClient& client, const std::string& url, const std::string& partial, const std::string& label,
-            const ProgressSink& sink, const DownloadOptions& options)
-        : client_(client), url_(url), partial_(partial), label_(label), sink_(sink), options_(options) {}
+            const ProgressSink& sink, const DownloadOptions& options, bool digestWanted)
+        : client_(client),
+          url_(url),
+          partial_(partial),
+          label_(label),
+          sink_(sink),
+          options_(options),
+          digestWanted_(digestWanted) {}
 
     ~Attempt() { close_file(); }
 
@@ -69,6 +79,7 @@ public:
         req.onBody = [&](const char* data, size_t len) { return body(data, len); };
 
         auto resp = client_.perform(req);
+        flush();  // what arrived is kept for the next attempt, whatever ended this one
         if (!resp) return {AttemptEnd::Retry, resp.error()};
         if (complete_) return {AttemptEnd::Verify, ""};
         if (!failure_.empty()) return {AttemptEnd::Retry, failure_};
@@ -76,7 +87,7 @@ public:
 
         send_download(std::max(expectedTotal_, count_));
         if (!close_file()) return {AttemptEnd::Retry, failure_};
-        return {AttemptEnd::Verify, ""};
+        return {AttemptEnd::Verify, "", std::move(digest_)};
     }
 
 private:
@@ -98,23 +109,45 @@ private:
             failure_ = os_error_text(errno);
             return false;
         }
+        if (digestWanted_) {
+            try {
+                digest_ = std::make_unique<FollowingDigest>(partial_, count_);
+            } catch (const std::system_error&) {
+                // No thread to spare: the finished file is read after the download instead.
+            }
+        }
         auto length = content_length(resp);
         expectedTotal_ = length ? *length + count_ : 0;
         lastEvent_ = options_.clock->now();
         return true;
     }
 
+    // libcurl hands the body over in pieces of at most 16 KiB; gathering them into writes of
+    // 512 KiB took 31 of 32 writes off a download.
     bool body(const char* data, size_t len) {
-        if (auto w = write_all(fd_, std::string_view(data, len)); !w) {
-            failure_ = w.error();
-            return false;
-        }
-        count_ += len;
+        if (pending_.capacity() < kWritePiece) pending_.reserve(kWritePiece);
+        pending_.append(data, len);
+        if (pending_.size() >= kWritePiece && !flush()) return false;
         auto now = options_.clock->now();
         if (now - lastEvent_ > kProgressInterval) {
             send_download(expectedTotal_);
             lastEvent_ = now;
         }
+        return true;
+    }
+
+    // Writes the gathered bytes to the partial file; they count from then on.
+    bool flush() {
+        if (pending_.empty() || fd_ < 0) return true;
+        auto w = write_all(fd_, pending_);
+        if (!w) {
+            if (failure_.empty()) failure_ = w.error();
+            pending_.clear();
+            return false;
+        }
+        count_ += pending_.size();
+        pending_.clear();
+        if (digest_) digest_->grew(count_);
         return true;
     }
 
@@ -139,6 +172,7 @@ private:
     const std::string& label_;
     const ProgressSink& sink_;
     const DownloadOptions& options_;
+    const bool digestWanted_;
 
     int fd_ = -1;
     uint64_t count_ = 0;
@@ -146,6 +180,8 @@ private:
     bool complete_ = false;
     std::string failure_;
     std::chrono::steady_clock::time_point lastEvent_{};
+    std::unique_ptr<FollowingDigest> digest_;
+    std::string pending_;  // received, not yet written
 };
 
 }  // namespace
@@ -176,7 +212,7 @@ Status download_file(const std::string& url, const std::string& destination, con
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt > 0) options.clock->sleep_for(std::chrono::seconds(1 << attempt));
 
-        AttemptEnd end = Attempt(client, url, partial, label, sink, options).run();
+        AttemptEnd end = Attempt(client, url, partial, label, sink, options, !expectedSha256.empty()).run();
         if (end.kind == AttemptEnd::Retry) {
             lastError = end.text;
             continue;
@@ -184,7 +220,9 @@ Status download_file(const std::string& url, const std::string& destination, con
 
         if (sink) sink(ProgressEvent{"client", "verify", label, 0, 0, "Checking " + label + "..."});
         if (!expectedSha256.empty()) {
-            auto digest = sha256_file(partial);
+            // A body that arrived in this attempt was read back while it was written; a partial
+            // file answered with 416 is read now.
+            auto digest = end.digest ? end.digest->finish() : sha256_file(partial);
             if (!digest) return fail(digest.error());
             if (!digests_match(*digest, expectedSha256)) {
                 std::error_code ec;

@@ -1,15 +1,22 @@
 // Unpacking a Java runtime ZIP archive: entries go into a scratch folder (never outside it),
 // the folder that holds bin/java becomes the runtime folder by one rename.
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zip.h>
 
 #include "core/file_io.h"
@@ -92,10 +99,7 @@ private:
             return 0;
         case ZIP_SOURCE_READ: {
             if (self->pos_ >= self->size_) return 0;
-            ssize_t n;
-            do {
-                n = ::pread(self->fd_, data, len, static_cast<off_t>(self->pos_));
-            } while (n < 0 && errno == EINTR);
+            zip_int64_t n = self->read(static_cast<char*>(data), len);
             if (n < 0) {
                 zip_error_set(&self->error_, ZIP_ER_READ, errno);
                 return -1;
@@ -136,10 +140,42 @@ private:
         }
     }
 
+    // The inflater asks for 8 KiB at a time; one pread of 1 MiB serves 128 of those, which
+    // took most of the reads off unpacking a JDK. Larger asks go straight to the file.
+    zip_int64_t read(char* data, zip_uint64_t len) {
+        if (pos_ < ahead_.start || pos_ >= ahead_.start + ahead_.length) {
+            if (len >= kAhead) return pread_some(data, len, pos_);
+            if (ahead_.bytes.empty()) ahead_.bytes.resize(kAhead);
+            zip_int64_t n = pread_some(ahead_.bytes.data(), kAhead, pos_);
+            if (n <= 0) return n;
+            ahead_.start = pos_;
+            ahead_.length = static_cast<zip_uint64_t>(n);
+        }
+        zip_uint64_t n = std::min(len, ahead_.start + ahead_.length - pos_);
+        std::memcpy(data, ahead_.bytes.data() + (pos_ - ahead_.start), n);
+        return static_cast<zip_int64_t>(n);
+    }
+
+    zip_int64_t pread_some(char* data, zip_uint64_t len, zip_uint64_t at) {
+        ssize_t n;
+        do {
+            n = ::pread(fd_, data, len, static_cast<off_t>(at));
+        } while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    static constexpr zip_uint64_t kAhead = 1 << 20;
+    struct ReadAhead {
+        std::vector<char> bytes;
+        zip_uint64_t start = 0;
+        zip_uint64_t length = 0;
+    };
+
     int fd_;
     zip_uint64_t size_;
     time_t mtime_;
     zip_uint64_t pos_ = 0;
+    ReadAhead ahead_;
     zip_error_t error_;
 };
 
@@ -150,42 +186,51 @@ struct EntryCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-class Unpacker {
-public:
-    explicit Unpacker(std::string scratch) : scratch_(std::move(scratch)) { known_.insert(scratch_); }
-
-    Status folder(const std::string& relative) {
-        std::string path = relative.empty() ? scratch_ : scratch_ + "/" + relative;
-        return ensure_folder(path);
-    }
-
-    Status file(zip_t* za, zip_uint64_t index, zip_file_t* entry, const std::string& relative) {
-        std::string path = scratch_ + "/" + relative;
-        if (auto s = ensure_folder(fs::path(path).parent_path().string()); !s) return s;
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) return fail(os_error_text(errno));
-        // 256 KiB pieces rather than 8 KiB ones: the per-piece cost in the reader's layers and
-        // the inflater was about a tenth of the unpacking time of a JDK with 8 KiB.
-        for (;;) {
-            zip_int64_t n = zip_fread(entry, buffer_.data(), buffer_.size());
+// Copies one entry's decompressed bytes into `path` (created or truncated) and gives it the
+// permissions the entry records. `buffer` is the caller's: one per thread.
+Status write_entry(zip_t* za, zip_uint64_t index, zip_file_t* entry, const std::string& path, std::vector<char>& buffer) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return fail(os_error_text(errno));
+    // The inflater hands over what one 8 KiB piece of the archive gives (about 27 KiB in a
+    // JDK); gathering a whole piece before writing took nine writes in ten off unpacking.
+    for (bool end = false; !end;) {
+        size_t filled = 0;
+        while (filled < buffer.size()) {
+            zip_int64_t n = zip_fread(entry, buffer.data() + filled, buffer.size() - filled);
             if (n < 0) {
                 std::string text = zip_file_strerror(entry);
                 ::close(fd);
                 return fail(text);
             }
-            if (n == 0) break;
-            if (auto w = write_all(fd, std::string_view(buffer_.data(), static_cast<size_t>(n))); !w) {
-                ::close(fd);
-                return w;
+            if (n == 0) {
+                end = true;
+                break;
             }
+            filled += static_cast<size_t>(n);
         }
-        if (auto mode = recorded_mode(za, index)) (void)::fchmod(fd, *mode);
-        if (::close(fd) != 0) return fail(os_error_text(errno));
-        return {};
+        if (auto w = write_all(fd, std::string_view(buffer.data(), filled)); !w) {
+            ::close(fd);
+            return w;
+        }
+    }
+    if (auto mode = recorded_mode(za, index)) (void)::fchmod(fd, *mode);
+    if (::close(fd) != 0) return fail(os_error_text(errno));
+    return {};
+}
+
+// 256 KiB pieces rather than 8 KiB ones: the per-piece cost in the reader's layers and the
+// inflater was about a tenth of the unpacking time of a JDK with 8 KiB.
+constexpr size_t kPiece = 256 * 1024;
+
+class Folders {
+public:
+    explicit Folders(std::string scratch) : scratch_(std::move(scratch)) { known_.insert(scratch_); }
+
+    std::string path_of(const std::string& relative) const {
+        return relative.empty() ? scratch_ : scratch_ + "/" + relative;
     }
 
-private:
-    Status ensure_folder(const std::string& path) {
+    Status ensure(const std::string& path) {
         if (known_.count(path)) return {};
         std::error_code ec;
         fs::create_directories(path, ec);
@@ -194,9 +239,9 @@ private:
         return {};
     }
 
+private:
     std::string scratch_;
     std::unordered_set<std::string> known_;  // folders already made
-    std::vector<char> buffer_ = std::vector<char>(256 * 1024);
 };
 
 // The folder that holds Java: scratch itself, or the first entry of its listing that does.
@@ -218,20 +263,260 @@ void make_tools_executable(const fs::path& root) {
     if (fs::is_regular_file(helper, rec)) (void)::chmod(helper.c_str(), 0755);
 }
 
-Status unpack_entries(zip_t* za, const std::vector<std::optional<std::string>>& rawNames, const fs::path& scratch) {
-    Unpacker out(scratch.string());
+// What the first pass decided for one entry, in central-directory order.
+struct Planned {
+    zip_uint64_t index;
+    std::string relative;
+    bool folder;
+    bool wholeInflatable;  // Deflate with its sizes and CRC known, and small enough (below)
+    zip_uint64_t compSize;
+    zip_uint64_t size;
+    zip_uint32_t crc;
+};
+
+// Entries up to this size are inflated in one call rather than as a stream.
+constexpr zip_uint64_t kWholeEntry = 256u << 20;
+
+// One thread's memory for unpacking: the streaming piece, and the whole-entry buffers, which
+// grow to the largest entry the thread met and are kept for the next.
+class Scratch {
+public:
+    Scratch() : inflater_(libdeflate_alloc_decompressor()) {}
+    ~Scratch() {
+        if (inflater_) libdeflate_free_decompressor(inflater_);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    std::vector<char> piece = std::vector<char>(kPiece);
+    libdeflate_decompressor* inflater() const { return inflater_; }
+    // Nothing when the memory cannot be had.
+    char* input(size_t n) { return grow(in_, inCap_, n); }
+    char* output(size_t n) { return grow(out_, outCap_, n); }
+
+private:
+    static char* grow(std::unique_ptr<char[]>& buf, size_t& cap, size_t n) {
+        if (n > cap || !buf) {
+            buf.reset(new (std::nothrow) char[std::max<size_t>(n, 1)]);
+            cap = buf ? std::max<size_t>(n, 1) : 0;
+        }
+        return buf.get();
+    }
+
+    libdeflate_decompressor* inflater_;
+    std::unique_ptr<char[]> in_, out_;
+    size_t inCap_ = 0, outCap_ = 0;
+};
+
+// A Deflate entry inflated in one call from its raw bytes, its CRC-32 checked here: about
+// twice as fast as the stream inflater, which was three quarters of unpacking a JDK. Nothing
+// when the memory for it cannot be had (the caller then streams the entry).
+std::optional<Status> inflate_whole(zip_t* za, const Planned& p, const std::string& path, Scratch& mem) {
+    if (!p.wholeInflatable || !mem.inflater()) return std::nullopt;
+    char* in = mem.input(p.compSize);
+    char* out = in ? mem.output(p.size) : nullptr;
+    if (!out) return std::nullopt;
+    std::unique_ptr<zip_file_t, EntryCloser> raw(zip_fopen_index(za, p.index, ZIP_FL_COMPRESSED));
+    if (!raw) return fail(zip_strerror(za));
+    for (zip_uint64_t got = 0; got < p.compSize;) {
+        zip_int64_t n = zip_fread(raw.get(), in + got, p.compSize - got);
+        if (n < 0) return fail(zip_file_strerror(raw.get()));
+        if (n == 0) return fail(zip_code_text(ZIP_ER_EOF));
+        got += static_cast<zip_uint64_t>(n);
+    }
+    if (libdeflate_deflate_decompress(mem.inflater(), in, p.compSize, out, p.size, nullptr) != LIBDEFLATE_SUCCESS)
+        return fail(zip_code_text(ZIP_ER_COMPRESSED_DATA));
+    if (libdeflate_crc32(0, out, p.size) != p.crc) return fail(zip_code_text(ZIP_ER_CRC));
+
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return fail(os_error_text(errno));
+    for (zip_uint64_t at = 0; at < p.size; at += kPiece) {
+        if (auto w = write_all(fd, std::string_view(out + at, std::min<zip_uint64_t>(kPiece, p.size - at))); !w) {
+            ::close(fd);
+            return w;
+        }
+    }
+    if (auto mode = recorded_mode(za, p.index)) (void)::fchmod(fd, *mode);
+    if (::close(fd) != 0) return fail(os_error_text(errno));
+    return Status{};
+}
+
+// One file entry: inflated whole when it can be, else streamed through the ZIP reader.
+Status unpack_file(zip_t* za, const Planned& p, const std::string& path, Scratch& mem) {
+    if (auto whole = inflate_whole(za, p, path, mem)) return *whole;
+    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(za, p.index, 0));
+    if (!entry) return fail(zip_strerror(za));
+    return write_entry(za, p.index, entry.get(), path, mem.piece);
+}
+
+// The first failure in central-directory order among those the threads ran into: the one a
+// single pass would have stopped at.
+class FirstFailure {
+public:
+    void record(zip_uint64_t index, std::string text) {
+        std::lock_guard lock(mu_);
+        if (index < index_) {
+            index_ = index;
+            text_ = std::move(text);
+        }
+        before_.store(index_, std::memory_order_relaxed);
+    }
+    // Entries after a failure need not be written.
+    bool needed(zip_uint64_t index) const { return index < before_.load(std::memory_order_relaxed); }
+    Status status() const {
+        if (index_ == kNone) return {};
+        return fail(text_);
+    }
+
+private:
+    static constexpr zip_uint64_t kNone = ~zip_uint64_t{0};
+    std::mutex mu_;
+    zip_uint64_t index_ = kNone;
+    std::string text_;
+    std::atomic<zip_uint64_t> before_{kNone};
+};
+
+// The ZIP reader over `fd`, which it takes over; nothing on failure (`err` then says why).
+std::unique_ptr<zip_t, ZipCloser> open_reader(int fd, zip_error_t* err) {
+    std::unique_ptr<zip_t, ZipCloser> za;
+    if (zip_source_t* src = ArchiveSource::create(fd, err)) {
+        za.reset(zip_open_from_source(src, ZIP_RDONLY, err));
+        if (!za) zip_source_free(src);
+    }
+    return za;
+}
+
+// Opens the archive for one more reader; nothing when it cannot (that thread is then not used).
+std::unique_ptr<zip_t, ZipCloser> open_archive(const std::string& archive) {
+    int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    auto za = open_reader(fd, &zerr);
+    zip_error_fini(&zerr);
+    return za;
+}
+
+// True when some path would be written twice, or both as a file and as a folder (compared
+// without regard to ASCII case, as a case-insensitive disk would): then the entries must go one
+// after another, in order, for the last one to win as it would alone.
+bool paths_collide(const std::vector<Planned>& plan) {
+    std::unordered_set<std::string> files, folders;
+    auto lower = [](std::string p) {
+        for (char& c : p)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return p;
+    };
+    for (const Planned& p : plan) {
+        std::string path = lower(p.relative);
+        if (p.folder) {
+            folders.insert(path);
+        } else if (!files.insert(path).second) {
+            return true;
+        }
+        for (size_t cut = path.rfind('/'); cut != std::string::npos && cut > 0; cut = path.rfind('/', cut - 1))
+            folders.insert(path.substr(0, cut));
+    }
+    for (const std::string& f : files)
+        if (folders.count(f)) return true;
+    return false;
+}
+
+// Every entry in central-directory order, one at a time.
+Status unpack_in_order(zip_t* za, const std::vector<Planned>& plan, Folders& folders) {
+    Scratch mem;
+    for (const Planned& p : plan) {
+        const std::string path = folders.path_of(p.relative);
+        if (p.folder) {
+            if (auto s = folders.ensure(path); !s) return s;
+            continue;
+        }
+        if (auto s = folders.ensure(fs::path(path).parent_path().string()); !s) return s;
+        if (auto s = unpack_file(za, p, path, mem); !s) return s;
+    }
+    return {};
+}
+
+// The folders first, in order; then the files on up to four threads, each with a reader of its
+// own, the largest entries first so that no thread is left with a long one at the end. Inflating
+// is most of the work and the entries are independent, so this is what a second core shortens.
+Status unpack_in_parallel(zip_t* za, const std::string& archive, const std::vector<Planned>& plan, Folders& folders) {
+    FirstFailure failure;
+    std::vector<const Planned*> files;
+    for (const Planned& p : plan) {
+        const std::string path = folders.path_of(p.relative);
+        Status made = p.folder ? folders.ensure(path) : folders.ensure(fs::path(path).parent_path().string());
+        if (!made) {
+            failure.record(p.index, made.error());
+            break;
+        }
+        if (!p.folder) files.push_back(&p);
+    }
+    std::stable_sort(files.begin(), files.end(),
+                     [](const Planned* a, const Planned* b) { return a->compSize > b->compSize; });
+
+    std::vector<std::unique_ptr<zip_t, ZipCloser>> readers;
+    const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    for (unsigned i = 1; i < std::min<size_t>(cores, files.size()); ++i) {
+        if (auto r = open_archive(archive)) readers.push_back(std::move(r));
+    }
+
+    std::atomic<size_t> next{0};
+    std::vector<std::unique_ptr<Scratch>> memory;
+    for (size_t i = 0; i <= readers.size(); ++i) memory.push_back(std::make_unique<Scratch>());
+    auto work = [&](zip_t* reader, Scratch& mem) {
+        for (size_t k = next++; k < files.size(); k = next++) {
+            const Planned& p = *files[k];
+            if (!failure.needed(p.index)) continue;
+            try {
+                if (auto s = unpack_file(reader, p, folders.path_of(p.relative), mem); !s)
+                    failure.record(p.index, s.error());
+            } catch (const std::exception& e) {
+                failure.record(p.index, e.what());
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < readers.size(); ++i) {
+        try {
+            threads.emplace_back(work, readers[i].get(), std::ref(*memory[i + 1]));
+        } catch (const std::system_error&) {
+            break;  // this thread takes what the others do not
+        }
+    }
+    work(za, *memory[0]);
+    for (auto& t : threads) t.join();
+    return failure.status();
+}
+
+// First pass, in central-directory order: the checks that need no writing (method, encryption,
+// the entry opens, the name is safe) up to the first failure; then the writing.
+Status unpack_entries(zip_t* za, const std::string& archive, const std::vector<std::optional<std::string>>& rawNames,
+                      const fs::path& scratch) {
+    std::vector<Planned> plan;
+    Status checked;
     const zip_int64_t count = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
+    for (zip_int64_t i = 0; i < count && checked; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za, index, 0, &st) != 0) return fail(zip_strerror(za));
-        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-            return fail(zip_code_text(ZIP_ER_NOPASSWD));
-        if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
-            return fail(zip_code_text(ZIP_ER_COMPNOTSUPP));
+        if (zip_stat_index(za, index, 0, &st) != 0) {
+            checked = fail(zip_strerror(za));
+            break;
+        }
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+            checked = fail(zip_code_text(ZIP_ER_NOPASSWD));
+            break;
+        }
+        if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) {
+            checked = fail(zip_code_text(ZIP_ER_COMPNOTSUPP));
+            break;
+        }
         std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(za, index, 0));
-        if (!entry) return fail(zip_strerror(za));
+        if (!entry) {
+            checked = fail(zip_strerror(za));
+            break;
+        }
 
         // The reader shows a NUL inside a name as a space; the raw central directory tells.
         if (static_cast<size_t>(i) < rawNames.size() && rawNames[index] &&
@@ -240,15 +525,22 @@ Status unpack_entries(zip_t* za, const std::vector<std::optional<std::string>>& 
         const std::string name = st.name ? st.name : "";
         auto relative = install_detail::contained_path(name);
         if (!relative) continue;
-
         const bool isFolder = !name.empty() && (name.back() == '/' || name.back() == '\\');
-        if (isFolder) {
-            if (auto s = out.folder(*relative); !s) return s;
-        } else if (!relative->empty()) {
-            if (auto s = out.file(za, index, entry.get(), *relative); !s) return s;
-        }
+        if (!isFolder && relative->empty()) continue;
+        const bool known = (st.valid & (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD)) ==
+                           (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD);
+        const bool whole = known && st.comp_method == ZIP_CM_DEFLATE && st.size <= kWholeEntry && st.comp_size <= kWholeEntry;
+        plan.push_back({index, *relative, isFolder, whole, known ? st.comp_size : 0, known ? st.size : 0,
+                        known ? st.crc : 0});
     }
-    return {};
+
+    // Entries before a failure of the first pass are written as a single pass would have
+    // written them before stopping there; their own failures come first.
+    Folders folders(scratch.string());
+    Status written = paths_collide(plan) ? unpack_in_order(za, plan, folders)
+                                         : unpack_in_parallel(za, archive, plan, folders);
+    if (!written) return written;
+    return checked;
 }
 
 }  // namespace
@@ -270,11 +562,7 @@ Result<std::string> extract_runtime(const std::string& home, const std::string& 
     auto rawNames = install_detail::central_directory_names(fd);
     zip_error_t zerr;
     zip_error_init(&zerr);
-    std::unique_ptr<zip_t, ZipCloser> za;
-    if (zip_source_t* src = ArchiveSource::create(fd, &zerr)) {
-        za.reset(zip_open_from_source(src, ZIP_RDONLY, &zerr));
-        if (!za) zip_source_free(src);
-    }
+    auto za = open_reader(fd, &zerr);
     if (!za) {
         std::string text = zip_error_strerror(&zerr);
         zip_error_fini(&zerr);
@@ -283,7 +571,7 @@ Result<std::string> extract_runtime(const std::string& home, const std::string& 
     zip_error_fini(&zerr);
     if (rawNames.size() != static_cast<size_t>(zip_get_num_entries(za.get(), 0))) rawNames.clear();
 
-    if (auto s = unpack_entries(za.get(), rawNames, scratch); !s) return fail(s.error());
+    if (auto s = unpack_entries(za.get(), archive, rawNames, scratch); !s) return fail(s.error());
     za.reset();
 
     auto root = runtime_root(scratch);

@@ -32,11 +32,14 @@ inline double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// `prepare` runs untimed before every measured run of either side.
+// `prepare` runs untimed before every measured run of either side; a goal of 0 is none. Our CPU time is this
+// process's (`oursWho` RUSAGE_SELF) or, when we run as a child process, that child's
+// (RUSAGE_CHILDREN). Besides the ratio of the medians it prints the median of the ratios of
+// the alternating pairs, which a burst of load on the machine moves less.
 inline int compare(const std::string& what, int rounds, double megabytes, const std::function<void()>& prepare,
                    const std::function<bool()>& ours, const std::string& peerName, const std::function<bool()>& peer,
-                   double goal) {
-    std::vector<double> us, them, usCpu, themCpu;
+                   double goal, int oursWho = RUSAGE_SELF) {
+    std::vector<double> us, them, usCpu, themCpu, pairs;
     for (int i = 0; i < rounds; ++i) {
         bool ok = true;
         prepare();
@@ -48,9 +51,10 @@ inline int compare(const std::string& what, int rounds, double megabytes, const 
             return 1;
         }
         prepare();
-        double s0 = cpu_seconds(RUSAGE_SELF);
+        double s0 = cpu_seconds(oursWho);
         us.push_back(seconds_of([&] { ok = ours(); }));
-        usCpu.push_back(cpu_seconds(RUSAGE_SELF) - s0);
+        usCpu.push_back(cpu_seconds(oursWho) - s0);
+        pairs.push_back(us.back() / them.back());
         if (!ok) {
             std::printf("%s: ours failed\n", what.c_str());
             return 1;
@@ -61,7 +65,11 @@ inline int compare(const std::string& what, int rounds, double megabytes, const 
     if (megabytes > 0) std::printf(" (%.0f MB/s)", megabytes / a);
     std::printf("   %s %.3f s", peerName.c_str(), b);
     if (megabytes > 0) std::printf(" (%.0f MB/s)", megabytes / b);
-    std::printf("   ratio us/peer %.2f (goal at most %.2f)%s\n", a / b, goal, a / b <= goal ? "" : "  ABOVE GOAL");
+    if (goal > 0)
+        std::printf("   ratio us/peer %.2f (goal at most %.2f)%s\n", a / b, goal, a / b <= goal ? "" : "  ABOVE GOAL");
+    else
+        std::printf("   ratio us/peer %.2f\n", a / b);
+    std::printf("%-10s median of the %zu pair ratios %.2f\n", "", pairs.size(), median(pairs));
     double ca = median(usCpu), cb = median(themCpu);
     std::printf("%-10s cpu: ours %.3f s   %s %.3f s   ratio %.2f\n", "", ca, peerName.c_str(), cb, ca / cb);
     std::fflush(stdout);

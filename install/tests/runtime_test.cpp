@@ -275,6 +275,18 @@ TEST_F(Extract, Failures) {
         z[at] = static_cast<char>(z[at] ^ 1);
         write_text(work / "crc.zip", z);
     }
+    // Deflate entries are inflated whole and checked by us: a CRC that does not match (both
+    // copies changed), and a stream that starts with a block type that does not exist.
+    ASSERT_EQ(sh("cd " + work.path() + " && python3 -c \"import zipfile,struct,zlib\n"
+                 "data=b'java '*20000\n"
+                 "for name,crc in (('dcrc.zip',True),('dbad.zip',False)):\n"
+                 " with zipfile.ZipFile(name,'w',zipfile.ZIP_DEFLATED) as z: z.writestr('jdk/bin/java',data)\n"
+                 " d=bytearray(open(name,'rb').read())\n"
+                 " n,m=struct.unpack('<HH',d[26:30])\n"
+                 " if crc: d=d.replace(struct.pack('<I',zlib.crc32(data)),struct.pack('<I',zlib.crc32(data)^1))\n"
+                 " else: d[30+n+m]=0xFF\n"
+                 " open(name,'wb').write(d)\""),
+              0);
 
     struct Case {
         std::string archive;
@@ -288,6 +300,8 @@ TEST_F(Extract, Failures) {
              {"enc.zip", "No password provided"},
              {"bz.zip", "Compression method not supported"},
              {"crc.zip", "CRC error"},
+             {"dcrc.zip", "CRC error"},
+             {"dbad.zip", "Compressed data invalid"},
          }) {
         SCOPED_TRACE(c.archive);
         auto r = extract(work / c.archive);
@@ -296,6 +310,40 @@ TEST_F(Extract, Failures) {
         EXPECT_TRUE(find_java_in(home / "runtime/17"));
         EXPECT_FALSE(fs::exists(home / "runtime/21.0.5_11"));
     }
+}
+
+// Entries are written by several threads; what a single pass in central-directory order would
+// leave is what they leave.
+TEST_F(Extract, ManyThreadsLeaveWhatOnePassWould) {
+    // A name given twice: the later entry wins.
+    ASSERT_EQ(sh("cd " + work.path() + " && python3 -W ignore -c \"import zipfile\n"
+                 "with zipfile.ZipFile('twice.zip','w',zipfile.ZIP_DEFLATED) as z:\n"
+                 " z.writestr('jdk/bin/java','first'*100000)\n"
+                 " for i in range(20): z.writestr('jdk/lib/f%d' % i, 'x')\n"
+                 " z.writestr('jdk/bin/java','second')\""),
+              0);
+    auto folder = extract(work / "twice.zip", "1");
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(read_text(*folder + "/bin/java"), "second");
+
+    // Of two failing entries the first in the archive is reported, though the later one is
+    // refused before anything is written and the first fails only at its end (its CRC).
+    const std::string big = pattern_bytes(300000, 9);
+    write_text(work / "big", big);
+    ASSERT_EQ(sh("cd " + work.path() + " && python3 -c \"import zipfile\n"
+                 "with zipfile.ZipFile('two.zip','w') as z:\n"
+                 " z.write('big','jdk/lib/modules')\n"
+                 " for i in range(20): z.writestr('jdk/lib/f%d' % i, 'x')\n"
+                 " z.writestr('jdk/bin/java','x',compress_type=zipfile.ZIP_BZIP2)\""),
+              0);
+    std::string z = read_text(work / "two.zip");
+    size_t at = z.find(big.substr(250000, 32));
+    ASSERT_NE(at, std::string::npos);
+    z[at] = static_cast<char>(z[at] ^ 1);
+    write_text(work / "two.zip", z);
+    auto r = extract(work / "two.zip", "2");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "CRC error");
 }
 
 // The machine's own JDK, zipped under one top folder, becomes a runtime that runs.
