@@ -1,17 +1,13 @@
 // The reveal show's stage: a big card that charges, builds and turns over with its tier's
 // effects. Every effect is a CSS animation of transform and opacity only, so the compositor
 // runs it at the display's frame rate without work on the page's thread.
-import { useMemo } from 'preact/hooks';
+import { useEffect, useMemo, useRef } from 'preact/hooks';
 import { formatNumber } from '../../util/format';
 import { TokenMark } from '../../components/TokenMark';
 import { CardPicture } from './CardPicture';
 import { effectsOf, flashCount, haloCount, itemsText, queueCaption, rayBands, SPOKES, stageName, TIERS } from './model';
+import { playParticles } from './particles';
 import type { Stage } from './show';
-
-const polar = (angle: number, distance: number) => {
-  const a = (angle * Math.PI) / 180;
-  return { '--dx': (Math.cos(a) * distance).toFixed(2) + 'vmin', '--dy': (Math.sin(a) * distance).toFixed(2) + 'vmin' };
-};
 
 export function RevealStage({ stage, onClick }: { stage: Stage; onClick: () => void }) {
   const card = stage.card;
@@ -20,6 +16,9 @@ export function RevealStage({ stage, onClick }: { stage: Stage; onClick: () => v
   const fx = useMemo(() => effectsOf(tier), [stage.slot, tier]);
   const shown = stage.phase === 'bang' || stage.phase === 'out';
   const look = TIERS[tier];
+  const particles = useRef<HTMLCanvasElement>(null);
+  // From the bang on, for as long as the stage shows this card; ends with it.
+  useEffect(() => (shown && particles.current ? playParticles(particles.current, fx) : undefined), [shown, fx]);
   return (
     <div
       class={'reveal-stage phase-' + stage.phase + ' tier-' + tier + (stage.fast ? ' fast' : '')}
@@ -40,23 +39,14 @@ export function RevealStage({ stage, onClick }: { stage: Stage; onClick: () => v
           {Array.from({ length: haloCount(tier) }, (_, i) => (
             <div key={'g' + i} class="ring" style={{ '--i': i, borderColor: look.colours[i % look.colours.length] }} />
           ))}
-          {fx.fireworks.map((f, i) => (
-            <div key={'f' + i} class="firework" style={{ left: f.x + '%', top: f.y + '%', animationDelay: f.delay + 'ms' }}>
-              {Array.from({ length: SPOKES }, (_, k) => (
-                <span
-                  key={k}
-                  class="spoke"
-                  style={{ ...polar((360 / SPOKES) * k, f.radius), background: f.colours[k % 2], animationDelay: f.delay + 'ms', transform: `rotate(${(360 / SPOKES) * k}deg)` }}
-                />
-              ))}
-            </div>
-          ))}
-          {fx.smoke.map((p, i) => (
-            <span key={'s' + i} class="smoke" style={{ ...polar(p.angle, p.distance), width: p.size + 'px', height: p.size + 'px', background: p.colour, animationDelay: p.delay + 'ms' }} />
-          ))}
-          {fx.sparks.map((p, i) => (
-            <span key={'k' + i} class="spark" style={{ ...polar(p.angle, p.distance), width: p.size + 'px', height: p.size + 'px', background: p.colour, animationDelay: p.delay + 'ms' }} />
-          ))}
+          <canvas
+            ref={particles}
+            class="particles"
+            data-fireworks={fx.fireworks.length}
+            data-spokes={fx.fireworks.length * SPOKES}
+            data-smoke={fx.smoke.length}
+            data-sparks={fx.sparks.length}
+          />
           {Array.from({ length: flashCount(tier) }, (_, i) => (
             <div key={'l' + i} class="flash" style={{ animationDelay: i * 420 + 'ms' }} />
           ))}

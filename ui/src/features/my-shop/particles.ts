@@ -1,0 +1,194 @@
+// The bang's small particles (firework spokes, smoke puffs, sparks) drawn on one canvas. Hundreds
+// of animated elements cost a style pass and a paint per frame on the page thread; here each
+// frame is a few hundred sprite draws. The motion is the CSS animation each particle had:
+// the same keyframes, durations, delays and easing curves, filled before and after.
+import type { Effects } from './model';
+import { SPOKES } from './model';
+
+/** CSS's cubic-bezier(x1, y1, x2, y2) as a function of the linear progress 0..1. */
+export function cubicBezier(x1: number, y1: number, x2: number, y2: number): (p: number) => number {
+  const at = (a: number, b: number, t: number) => 3 * a * t * (1 - t) ** 2 + 3 * b * t * t * (1 - t) + t ** 3;
+  const slope = (a: number, b: number, t: number) => 3 * a * (1 - t) ** 2 + 6 * (b - a) * t * (1 - t) + 3 * (1 - b) * t * t;
+  return (p) => {
+    if (p <= 0) return 0;
+    if (p >= 1) return 1;
+    // Newton's method on x(t) = p, falling back to bisection where the slope is flat.
+    let t = p;
+    for (let i = 0; i < 8; i++) {
+      const d = slope(x1, x2, t);
+      if (Math.abs(d) < 1e-6) break;
+      const next = t - (at(x1, x2, t) - p) / d;
+      if (next < 0 || next > 1) break;
+      t = next;
+    }
+    if (Math.abs(at(x1, x2, t) - p) > 1e-5) {
+      let lo = 0;
+      let hi = 1;
+      for (let i = 0; i < 40; i++) {
+        t = (lo + hi) / 2;
+        if (at(x1, x2, t) < p) lo = t;
+        else hi = t;
+      }
+    }
+    return at(y1, y2, t);
+  };
+}
+
+const EASE_OUT = cubicBezier(0, 0, 0.58, 1);
+const SPARK_EASE = cubicBezier(0.1, 0.8, 0.3, 1);
+
+/** A particle's motion: duration, easing and its keyframes' scale and opacity. */
+interface Motion {
+  ms: number;
+  ease: (p: number) => number;
+  scale: [number, number];
+  /** Opacity at the start, and from which progress it falls to 0 (an extra keyframe holds it until then). */
+  opacity: number;
+  holdUntil: number;
+}
+export const SPARK: Motion = { ms: 1100, ease: SPARK_EASE, scale: [1, 0.4], opacity: 1, holdUntil: 0.8 };
+export const SPOKE: Motion = { ms: 900, ease: EASE_OUT, scale: [1, 0.4], opacity: 1, holdUntil: 0 };
+export const PUFF: Motion = { ms: 1800, ease: EASE_OUT, scale: [0.5, 2.4], opacity: 0.8, holdUntil: 0 };
+export const SPOKE_SIZE = 4;
+
+/** Where a particle is `t` ms after the bang: the share of its way out, its scale and opacity. */
+export function motionAt(m: Motion, delay: number, t: number): { way: number; scale: number; alpha: number } {
+  const p = Math.min(1, Math.max(0, (t - delay) / m.ms));
+  const e = m.ease(p);
+  // Per CSS, the easing runs anew over each pair of keyframes: opacity's last pair starts at holdUntil.
+  const fade = p <= m.holdUntil ? 0 : m.ease((p - m.holdUntil) / (1 - m.holdUntil));
+  return { way: e, scale: m.scale[0] + (m.scale[1] - m.scale[0]) * e, alpha: m.opacity * (1 - fade) };
+}
+
+/** When the last particle has faded out, in ms after the bang. */
+export function particlesEnd(fx: Effects): number {
+  const last = (xs: { delay: number }[], ms: number) => Math.max(0, ...xs.map((x) => x.delay + ms));
+  return Math.max(last(fx.sparks, SPARK.ms), last(fx.smoke, PUFF.ms), last(fx.fireworks, SPOKE.ms));
+}
+
+const polar = (angle: number, distance: number, vmin: number) => {
+  const a = (angle * Math.PI) / 180;
+  return [Math.cos(a) * distance * vmin, Math.sin(a) * distance * vmin];
+};
+
+/**
+ * A round sprite of `size` CSS pixels, drawn once and reused: with a glow in `glow` or softened
+ * itself, by a Gaussian blur of standard deviation `sigma` (box-shadow's blur radius is two
+ * sigma, filter: blur()'s length one). Both come from the canvas's shadow, which every engine we
+ * ship draws (a canvas `filter` is not in all of them).
+ */
+function sprite(size: number, colour: string, dpr: number, sigma: number, glow: string | null): HTMLCanvasElement {
+  const pad = Math.ceil(sigma * 3) + 1;
+  const c = document.createElement('canvas');
+  c.width = c.height = Math.ceil((size + 2 * pad) * dpr);
+  const g = c.getContext('2d')!;
+  const mid = c.width / 2;
+  const disc = (x: number) => {
+    g.beginPath();
+    g.arc(x, mid, (size / 2) * dpr, 0, Math.PI * 2);
+    g.fill();
+  };
+  // Shadows ignore the canvas's transform, so everything is in device pixels.
+  g.shadowBlur = 2 * sigma * dpr;
+  if (glow) {
+    g.shadowColor = g.fillStyle = glow;
+    disc(mid);
+    g.shadowColor = 'transparent';
+    g.fillStyle = colour;
+    disc(mid);
+  } else {
+    // Only the shadow lands on the sprite: the disc itself is drawn a sprite's width to the left.
+    g.shadowColor = g.fillStyle = colour;
+    g.shadowOffsetX = c.width;
+    disc(mid - c.width);
+  }
+  return c;
+}
+
+interface Piece {
+  img: HTMLCanvasElement;
+  /** Where its box's centre starts, relative to the stage's size, and its offset in pixels. */
+  fx: number;
+  fy: number;
+  ox: number;
+  oy: number;
+  angle: number;
+  distance: number;
+  delay: number;
+  motion: Motion;
+}
+
+/** The particles in drawing order: spokes under smoke under sparks, as the elements stacked. */
+function pieces(fx: Effects, dpr: number, glow: string): Piece[] {
+  const cache = new Map<string, HTMLCanvasElement>();
+  const img = (size: number, colour: string, sigma: number, halo: string | null) => {
+    const key = [size, colour, sigma, halo].join();
+    if (!cache.has(key)) cache.set(key, sprite(size, colour, dpr, sigma, halo));
+    return cache.get(key)!;
+  };
+  const out: Piece[] = [];
+  for (const f of fx.fireworks)
+    for (let k = 0; k < SPOKES; k++)
+      out.push({ img: img(SPOKE_SIZE, f.colours[k % 2], 0, null), fx: f.x / 100, fy: f.y / 100, ox: SPOKE_SIZE / 2, oy: SPOKE_SIZE / 2, angle: (360 / SPOKES) * k, distance: f.radius, delay: f.delay, motion: SPOKE });
+  for (const p of fx.smoke) out.push({ img: img(p.size, p.colour, 2, null), fx: 0.5, fy: 0.45, ox: p.size / 2, oy: p.size / 2, angle: p.angle, distance: p.distance, delay: p.delay, motion: PUFF });
+  for (const p of fx.sparks) out.push({ img: img(p.size, p.colour, 3, glow), fx: 0.5, fy: 0.45, ox: p.size / 2, oy: p.size / 2, angle: p.angle, distance: p.distance, delay: p.delay, motion: SPARK });
+  return out;
+}
+
+/**
+ * Plays the particles on `canvas` from now on; returns the stop. The loop ends by itself once
+ * the last particle has faded, and sleeps while the page is hidden.
+ */
+export function playParticles(canvas: HTMLCanvasElement, fx: Effects): () => void {
+  const g = canvas.getContext('2d');
+  if (!g) return () => {};
+  const dpr = window.devicePixelRatio || 1;
+  // The sparks' glow was the stage's text colour.
+  const list = pieces(fx, dpr, getComputedStyle(canvas).color || '#fff');
+  const end = particlesEnd(fx);
+  let start: number | null = null;
+  let frame = 0;
+  let done = false;
+  const draw = (now: number) => {
+    frame = 0;
+    if (start === null) start = now;
+    const t = now - start;
+    const w = canvas.clientWidth;
+    const h = canvas.clientHeight;
+    if (canvas.width !== Math.round(w * dpr) || canvas.height !== Math.round(h * dpr)) {
+      canvas.width = Math.round(w * dpr);
+      canvas.height = Math.round(h * dpr);
+    }
+    g.setTransform(1, 0, 0, 1, 0, 0);
+    g.clearRect(0, 0, canvas.width, canvas.height);
+    if (t >= end) {
+      done = true;
+      return;
+    }
+    const vmin = Math.min(w, h) / 100;
+    g.setTransform(dpr, 0, 0, dpr, 0, 0);
+    for (const p of list) {
+      const m = motionAt(p.motion, p.delay, t);
+      if (m.alpha <= 0) continue;
+      const [dx, dy] = polar(p.angle, p.distance, vmin);
+      const x = p.fx * w + p.ox + dx * m.way;
+      const y = p.fy * h + p.oy + dy * m.way;
+      const side = (p.img.width / dpr) * m.scale;
+      g.globalAlpha = m.alpha;
+      g.drawImage(p.img, x - side / 2, y - side / 2, side, side);
+    }
+    g.globalAlpha = 1;
+    if (!document.hidden) frame = requestAnimationFrame(draw);
+  };
+  const wake = () => {
+    if (!document.hidden && !done && !frame) frame = requestAnimationFrame(draw);
+  };
+  document.addEventListener('visibilitychange', wake);
+  wake();
+  return () => {
+    done = true;
+    if (frame) cancelAnimationFrame(frame);
+    frame = 0;
+    document.removeEventListener('visibilitychange', wake);
+  };
+}
