@@ -124,6 +124,7 @@ test('cards, "Reveal all" with fast timings and the count, the re-roll during th
   expect(await stage(tab).getAttribute('aria-label')).toBe('Common Bronze dagger, 12% off');
   expect(await tab.locator('.reveal-next').textContent()).toBe('2 more to go · click for the next');
   expect(await particles(tab)).toEqual({ fireworks: 0, spokes: 0, smoke: 7, sparks: 18 });
+  expect(await tab.locator('.rays').count()).toBe(0);
   // The particles move on the page's clock, the CSS layers on the real one: both go on 400 ms.
   await settle(tab, 400);
   await shot(tab, 'my-shop-bang-common');
@@ -150,7 +151,7 @@ test('cards, "Reveal all" with fast timings and the count, the re-roll during th
   await phase(tab, 'bang');
   expect(await tab.locator('.reveal-next').textContent()).toBe('Click anywhere to continue');
   expect(await particles(tab)).toEqual({ fireworks: 11, spokes: 11 * 14, smoke: 20, sparks: 84 });
-  expect(await tab.locator('.rays').count()).toBe(2);
+  expect(await tab.locator('.reveal-stage canvas.rays').getAttribute('data-bands')).toBe('2');
   expect(await tab.locator('.flash').count()).toBe(2);
   expect(await stage(tab).getAttribute('aria-label')).toBe('Rare! Frost dragon mask, 60% off');
   await settle(tab, 500);

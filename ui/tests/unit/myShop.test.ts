@@ -3,7 +3,7 @@
 import { describe, expect, test } from 'vitest';
 import { convertCard, type ShopCard } from '../../src/api/shopModel';
 import { effectsOf, emptyShopText, itemsText, queueCaption, rerollAskText, rerollButton, stageName } from '../../src/features/my-shop/model';
-import { cubicBezier, motionAt, particlesEnd, PUFF, SPARK, SPOKE } from '../../src/features/my-shop/particles';
+import { cubicBezier, motionAt, particlesEnd, PUFF, SPARK, SPOKE } from '../../src/features/my-shop/bang';
 import { RevealShow, type Stage } from '../../src/features/my-shop/show';
 
 describe('cards', () => {

@@ -1,12 +1,15 @@
 // The reveal show's stage: a big card that charges, builds and turns over with its tier's
-// effects. Every effect is a CSS animation of transform and opacity only, so the compositor
-// runs it at the display's frame rate without work on the page's thread.
+// effects. The rays and the small particles (firework spokes, smoke, sparks) are drawn on two
+// canvases by one animation-frame loop (bang.ts): hundreds of animated elements cost the page's
+// thread a style pass and a paint each frame, and big turning layers cost a compositor without
+// a GPU more than a frame. The few large layers left (halos, rings, flashes) animate transform
+// and opacity between fixed keyframes, so the compositor runs them alone.
 import { useEffect, useMemo, useRef } from 'preact/hooks';
 import { formatNumber } from '../../util/format';
 import { TokenMark } from '../../components/TokenMark';
 import { CardPicture } from './CardPicture';
-import { effectsOf, flashCount, haloCount, itemsText, queueCaption, rayBands, SPOKES, stageName, TIERS } from './model';
-import { playParticles } from './particles';
+import { effectsOf, flashCount, haloCount, itemsText, queueCaption, RAYS, rayBands, SPOKES, stageName, TIERS } from './model';
+import { playBang } from './bang';
 import type { Stage } from './show';
 
 export function RevealStage({ stage, onClick }: { stage: Stage; onClick: () => void }) {
@@ -16,9 +19,10 @@ export function RevealStage({ stage, onClick }: { stage: Stage; onClick: () => v
   const fx = useMemo(() => effectsOf(tier), [stage.slot, tier]);
   const shown = stage.phase === 'bang' || stage.phase === 'out';
   const look = TIERS[tier];
+  const rays = useRef<HTMLCanvasElement>(null);
   const particles = useRef<HTMLCanvasElement>(null);
-  // From the bang on, for as long as the stage shows this card; ends with it.
-  useEffect(() => (shown && particles.current ? playParticles(particles.current, fx) : undefined), [shown, fx]);
+  // From the bang on, for as long as the stage shows this card; stops with it.
+  useEffect(() => (shown && particles.current ? playBang({ rays: rays.current, particles: particles.current }, fx, RAYS[tier]) : undefined), [shown, fx, tier]);
   return (
     <div
       class={'reveal-stage phase-' + stage.phase + ' tier-' + tier + (stage.fast ? ' fast' : '')}
@@ -30,9 +34,7 @@ export function RevealStage({ stage, onClick }: { stage: Stage; onClick: () => v
     >
       {shown && (
         <div class="fx" aria-hidden="true">
-          {Array.from({ length: rayBands(tier) }, (_, i) => (
-            <div key={'r' + i} class={'rays rays-' + i} />
-          ))}
+          {rayBands(tier) > 0 && <canvas ref={rays} class="rays" data-bands={rayBands(tier)} />}
           {Array.from({ length: haloCount(tier) }, (_, i) => (
             <div key={'h' + i} class="halo" style={{ '--i': i }} />
           ))}

@@ -1,9 +1,11 @@
-// The bang's small particles (firework spokes, smoke puffs, sparks) drawn on one canvas. Hundreds
-// of animated elements cost a style pass and a paint per frame on the page thread; here each
-// frame is a few hundred sprite draws. The motion is the CSS animation each particle had:
-// the same keyframes, durations, delays and easing curves, filled before and after.
-import type { Effects } from './model';
-import { SPOKES } from './model';
+// The bang drawn on two canvases: under the halos, the turning rays; over the rings, the small
+// particles (firework spokes, smoke puffs, sparks). As animated elements, the particles cost a
+// style pass and a paint per frame on the page thread, and two rays layers bigger than the
+// screen turning cost the compositor more than a frame's time without a GPU; here each frame is
+// a few dozen wedge fills and a few hundred sprite draws. The motion is the CSS animation each
+// had: the same keyframes, durations, delays and easing curves, filled before and after.
+import type { Effects, RayBand } from './model';
+import { RAYS_OPACITY, SPOKES } from './model';
 
 /** CSS's cubic-bezier(x1, y1, x2, y2) as a function of the linear progress 0..1. */
 export function cubicBezier(x1: number, y1: number, x2: number, y2: number): (p: number) => number {
@@ -50,6 +52,9 @@ export const SPARK: Motion = { ms: 1100, ease: SPARK_EASE, scale: [1, 0.4], opac
 export const SPOKE: Motion = { ms: 900, ease: EASE_OUT, scale: [1, 0.4], opacity: 1, holdUntil: 0 };
 export const PUFF: Motion = { ms: 1800, ease: EASE_OUT, scale: [0.5, 2.4], opacity: 0.8, holdUntil: 0 };
 export const SPOKE_SIZE = 4;
+/** Where the rays and the particles' bursts centre: half across, 45 % down. */
+const MID_X = 0.5;
+const MID_Y = 0.45;
 
 /** Where a particle is `t` ms after the bang: the share of its way out, its scale and opacity. */
 export function motionAt(m: Motion, delay: number, t: number): { way: number; scale: number; alpha: number } {
@@ -107,6 +112,8 @@ function sprite(size: number, colour: string, dpr: number, sigma: number, glow: 
 
 interface Piece {
   img: HTMLCanvasElement;
+  /** Device pixels per CSS pixel of the sprite. */
+  dpr: number;
   /** Where its box's centre starts, relative to the stage's size, and its offset in pixels. */
   fx: number;
   fy: number;
@@ -129,56 +136,82 @@ function pieces(fx: Effects, dpr: number, glow: string): Piece[] {
   const out: Piece[] = [];
   for (const f of fx.fireworks)
     for (let k = 0; k < SPOKES; k++)
-      out.push({ img: img(SPOKE_SIZE, f.colours[k % 2], 0, null), fx: f.x / 100, fy: f.y / 100, ox: SPOKE_SIZE / 2, oy: SPOKE_SIZE / 2, angle: (360 / SPOKES) * k, distance: f.radius, delay: f.delay, motion: SPOKE });
-  for (const p of fx.smoke) out.push({ img: img(p.size, p.colour, 2, null), fx: 0.5, fy: 0.45, ox: p.size / 2, oy: p.size / 2, angle: p.angle, distance: p.distance, delay: p.delay, motion: PUFF });
-  for (const p of fx.sparks) out.push({ img: img(p.size, p.colour, 3, glow), fx: 0.5, fy: 0.45, ox: p.size / 2, oy: p.size / 2, angle: p.angle, distance: p.distance, delay: p.delay, motion: SPARK });
+      out.push({ img: img(SPOKE_SIZE, f.colours[k % 2], 0, null), dpr, fx: f.x / 100, fy: f.y / 100, ox: SPOKE_SIZE / 2, oy: SPOKE_SIZE / 2, angle: (360 / SPOKES) * k, distance: f.radius, delay: f.delay, motion: SPOKE });
+  for (const p of fx.smoke) out.push({ img: img(p.size, p.colour, 2, null), dpr, fx: MID_X, fy: MID_Y, ox: p.size / 2, oy: p.size / 2, angle: p.angle, distance: p.distance, delay: p.delay, motion: PUFF });
+  for (const p of fx.sparks) out.push({ img: img(p.size, p.colour, 3, glow), dpr, fx: MID_X, fy: MID_Y, ox: p.size / 2, oy: p.size / 2, angle: p.angle, distance: p.distance, delay: p.delay, motion: SPARK });
   return out;
 }
 
+/** The ray sets at `t` ms after the bang, on a canvas of w x h CSS pixels, cleared first. */
+function drawRays(g: CanvasRenderingContext2D, bands: RayBand[], t: number, w: number, h: number): void {
+  const cx = MID_X * w;
+  const cy = MID_Y * h;
+  // Reaches every corner: the rays once were a square of 160 vmax that always covered the screen.
+  const reach = Math.hypot(Math.max(cx, w - cx), Math.max(cy, h - cy)) + 2;
+  const rad = (deg: number) => ((deg - 90) * Math.PI) / 180;
+  g.globalAlpha = RAYS_OPACITY;
+  for (const b of bands) {
+    const turn = ((t / b.turnMs) % 1) * 360;
+    g.beginPath();
+    for (let a = 0; a < 360; a += b.every) {
+      g.moveTo(cx, cy);
+      g.arc(cx, cy, reach, rad(turn + a), rad(turn + a + b.band));
+      g.closePath();
+    }
+    g.fillStyle = b.colour;
+    g.fill();
+  }
+  g.globalAlpha = 1;
+}
+
+/** Sizes a canvas to its box in device pixels; clears it; leaves it drawing in CSS pixels. */
+function fresh(c: HTMLCanvasElement, g: CanvasRenderingContext2D, dpr: number): void {
+  const w = Math.round(c.clientWidth * dpr);
+  const h = Math.round(c.clientHeight * dpr);
+  if (c.width !== w || c.height !== h) {
+    c.width = w;
+    c.height = h;
+  } else {
+    g.setTransform(1, 0, 0, 1, 0, 0);
+    g.clearRect(0, 0, w, h);
+  }
+  g.setTransform(dpr, 0, 0, dpr, 0, 0);
+}
+
 /**
- * Plays the particles on `canvas` from now on; returns the stop. The loop ends by itself once
- * the last particle has faded, and sleeps while the page is hidden.
+ * Plays the bang from now on: the rays (if any) for as long as it lasts, the particles until the
+ * last has faded. Returns the stop, for when the stage moves on. Nothing runs while the page is
+ * hidden; the show's clock goes on meanwhile, as CSS animations' does.
  */
-export function playParticles(canvas: HTMLCanvasElement, fx: Effects): () => void {
-  const g = canvas.getContext('2d');
-  if (!g) return () => {};
+export function playBang(canvases: { rays: HTMLCanvasElement | null; particles: HTMLCanvasElement }, fx: Effects, bands: RayBand[]): () => void {
+  const under = canvases.rays?.getContext('2d') ?? null;
+  const over = canvases.particles.getContext('2d');
+  if (!over) return () => {};
   const dpr = window.devicePixelRatio || 1;
   // The sparks' glow was the stage's text colour.
-  const list = pieces(fx, dpr, getComputedStyle(canvas).color || '#fff');
+  const list = pieces(fx, dpr, getComputedStyle(canvases.particles).color || '#fff');
   const end = particlesEnd(fx);
   let start: number | null = null;
   let frame = 0;
   let done = false;
+  let particlesDone = false;
   const draw = (now: number) => {
     frame = 0;
     if (start === null) start = now;
     const t = now - start;
-    const w = canvas.clientWidth;
-    const h = canvas.clientHeight;
-    if (canvas.width !== Math.round(w * dpr) || canvas.height !== Math.round(h * dpr)) {
-      canvas.width = Math.round(w * dpr);
-      canvas.height = Math.round(h * dpr);
+    const w = canvases.particles.clientWidth;
+    const h = canvases.particles.clientHeight;
+    if (under && canvases.rays && bands.length > 0) {
+      fresh(canvases.rays, under, dpr);
+      drawRays(under, bands, t, w, h);
     }
-    g.setTransform(1, 0, 0, 1, 0, 0);
-    g.clearRect(0, 0, canvas.width, canvas.height);
-    if (t >= end) {
-      done = true;
-      return;
+    if (!particlesDone) {
+      fresh(canvases.particles, over, dpr);
+      if (t >= end) particlesDone = true;
+      else drawParticles(over, list, t, w, h);
     }
-    const vmin = Math.min(w, h) / 100;
-    g.setTransform(dpr, 0, 0, dpr, 0, 0);
-    for (const p of list) {
-      const m = motionAt(p.motion, p.delay, t);
-      if (m.alpha <= 0) continue;
-      const [dx, dy] = polar(p.angle, p.distance, vmin);
-      const x = p.fx * w + p.ox + dx * m.way;
-      const y = p.fy * h + p.oy + dy * m.way;
-      const side = (p.img.width / dpr) * m.scale;
-      g.globalAlpha = m.alpha;
-      g.drawImage(p.img, x - side / 2, y - side / 2, side, side);
-    }
-    g.globalAlpha = 1;
-    if (!document.hidden) frame = requestAnimationFrame(draw);
+    done = particlesDone && (!under || bands.length === 0);
+    if (!done && !document.hidden) frame = requestAnimationFrame(draw);
   };
   const wake = () => {
     if (!document.hidden && !done && !frame) frame = requestAnimationFrame(draw);
@@ -191,4 +224,19 @@ export function playParticles(canvas: HTMLCanvasElement, fx: Effects): () => voi
     frame = 0;
     document.removeEventListener('visibilitychange', wake);
   };
+}
+
+function drawParticles(g: CanvasRenderingContext2D, list: Piece[], t: number, w: number, h: number): void {
+  const vmin = Math.min(w, h) / 100;
+  for (const p of list) {
+    const m = motionAt(p.motion, p.delay, t);
+    if (m.alpha <= 0) continue;
+    const [dx, dy] = polar(p.angle, p.distance, vmin);
+    const x = p.fx * w + p.ox + dx * m.way;
+    const y = p.fy * h + p.oy + dy * m.way;
+    const side = (p.img.width / p.dpr) * m.scale;
+    g.globalAlpha = m.alpha;
+    g.drawImage(p.img, x - side / 2, y - side / 2, side, side);
+  }
+  g.globalAlpha = 1;
 }
