@@ -164,10 +164,10 @@ function drawRays(g: CanvasRenderingContext2D, bands: RayBand[], t: number, w: n
   g.globalAlpha = 1;
 }
 
-/** Sizes a canvas to its box in device pixels; clears it; leaves it drawing in CSS pixels. */
-function fresh(c: HTMLCanvasElement, g: CanvasRenderingContext2D, dpr: number): void {
-  const w = Math.round(c.clientWidth * dpr);
-  const h = Math.round(c.clientHeight * dpr);
+/** Sizes a canvas to w x h CSS pixels at `dpr`; clears it; leaves it drawing in CSS pixels. */
+function fresh(c: HTMLCanvasElement, g: CanvasRenderingContext2D, dpr: number, cssW: number, cssH: number): void {
+  const w = Math.round(cssW * dpr);
+  const h = Math.round(cssH * dpr);
   if (c.width !== w || c.height !== h) {
     c.width = w;
     c.height = h;
@@ -195,18 +195,24 @@ export function playBang(canvases: { rays: HTMLCanvasElement | null; particles: 
   let frame = 0;
   let done = false;
   let particlesDone = false;
+  // Both canvases fill the stage. Its size is read when it changes, not each frame: reading it
+  // would force a style and layout pass per frame.
+  let w = canvases.particles.clientWidth;
+  let h = canvases.particles.clientHeight;
+  const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(([e]) => ({ width: w, height: h } = e.contentRect));
+  resized?.observe(canvases.particles);
   const draw = (now: number) => {
     frame = 0;
     if (start === null) start = now;
     const t = now - start;
-    const w = canvases.particles.clientWidth;
-    const h = canvases.particles.clientHeight;
     if (under && canvases.rays && bands.length > 0) {
-      fresh(canvases.rays, under, dpr);
+      // At half resolution: a full-screen canvas is copied to the compositor every frame, and
+      // the rays' long straight edges lose little when stretched.
+      fresh(canvases.rays, under, dpr / 2, w, h);
       drawRays(under, bands, t, w, h);
     }
     if (!particlesDone) {
-      fresh(canvases.particles, over, dpr);
+      fresh(canvases.particles, over, dpr, w, h);
       if (t >= end) particlesDone = true;
       else drawParticles(over, list, t, w, h);
     }
@@ -222,6 +228,7 @@ export function playBang(canvases: { rays: HTMLCanvasElement | null; particles: 
     done = true;
     if (frame) cancelAnimationFrame(frame);
     frame = 0;
+    resized?.disconnect();
     document.removeEventListener('visibilitychange', wake);
   };
 }
