@@ -84,6 +84,18 @@ async function openShop(opts: { reduced?: boolean; failSlot?: number; endsAt?: n
 const card = (tab: Tab, slot: number) => tab.locator(`.shop-card[data-slot="${slot}"]`);
 const stage = (tab: Tab) => tab.locator('.reveal-stage');
 
+/** The bang's particle canvas: what it draws. */
+async function particles(tab: Tab) {
+  const c = tab.locator('.reveal-stage canvas.particles');
+  const n = async (k: string) => Number(await c.getAttribute('data-' + k));
+  return { fireworks: await n('fireworks'), spokes: await n('spokes'), smoke: await n('smoke'), sparks: await n('sparks') };
+}
+
+async function settle(tab: Tab, ms: number) {
+  await tab.clock.runFor(ms);
+  await tab.waitForTimeout(ms);
+}
+
 async function phase(tab: Tab, p: string) {
   await tab.locator(`.reveal-stage[data-phase="${p}"]`).waitFor();
 }
@@ -111,10 +123,12 @@ test('cards, "Reveal all" with fast timings and the count, the re-roll during th
   await phase(tab, 'bang');
   expect(await stage(tab).getAttribute('aria-label')).toBe('Common Bronze dagger, 12% off');
   expect(await tab.locator('.reveal-next').textContent()).toBe('2 more to go · click for the next');
-  expect(await tab.locator('.firework').count()).toBe(0);
-  await tab.waitForTimeout(400);
+  expect(await particles(tab)).toEqual({ fireworks: 0, spokes: 0, smoke: 7, sparks: 18 });
+  expect(await tab.locator('.rays').count()).toBe(0);
+  // The particles move on the page's clock, the CSS layers on the real one: both go on 400 ms.
+  await settle(tab, 400);
   await shot(tab, 'my-shop-bang-common');
-  await tab.clock.runFor(1500);
+  await tab.clock.runFor(1100);
   await phase(tab, 'out');
   await tab.clock.runFor(240);
   await phase(tab, 'charge');
@@ -124,8 +138,8 @@ test('cards, "Reveal all" with fast timings and the count, the re-roll during th
   await tab.clock.runFor(700);
   await phase(tab, 'bang');
   expect(await tab.locator('.reveal-next').textContent()).toBe('1 more to go · click for the next');
-  expect(await tab.locator('.firework').count()).toBe(4);
-  await tab.waitForTimeout(400);
+  expect(await particles(tab)).toEqual({ fireworks: 4, spokes: 4 * 14, smoke: 12, sparks: 44 });
+  await settle(tab, 400);
   await shot(tab, 'my-shop-bang-uncommon');
   // A click goes on at once, without the 2,200 ms.
   await stage(tab).click();
@@ -136,14 +150,13 @@ test('cards, "Reveal all" with fast timings and the count, the re-roll during th
   await tab.clock.runFor(1700);
   await phase(tab, 'bang');
   expect(await tab.locator('.reveal-next').textContent()).toBe('Click anywhere to continue');
-  expect(await tab.locator('.firework').count()).toBe(11);
-  expect(await tab.locator('.firework').first().locator('.spoke').count()).toBe(14);
-  expect(await tab.locator('.rays').count()).toBe(2);
+  expect(await particles(tab)).toEqual({ fireworks: 11, spokes: 11 * 14, smoke: 20, sparks: 84 });
+  expect(await tab.locator('.reveal-stage canvas.rays').getAttribute('data-bands')).toBe('2');
   expect(await tab.locator('.flash').count()).toBe(2);
   expect(await stage(tab).getAttribute('aria-label')).toBe('Rare! Frost dragon mask, 60% off');
-  await tab.waitForTimeout(500);
+  await settle(tab, 500);
   await shot(tab, 'my-shop-bang-rare');
-  await tab.clock.runFor(3600);
+  await tab.clock.runFor(3100);
   await tab.clock.runFor(240);
   await stage(tab).waitFor({ state: 'detached' });
   expect(await reroll.isDisabled()).toBe(false);

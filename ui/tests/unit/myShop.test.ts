@@ -3,6 +3,7 @@
 import { describe, expect, test } from 'vitest';
 import { convertCard, type ShopCard } from '../../src/api/shopModel';
 import { effectsOf, emptyShopText, itemsText, queueCaption, rerollAskText, rerollButton, stageName } from '../../src/features/my-shop/model';
+import { cubicBezier, motionAt, particlesEnd, PUFF, SPARK, SPOKE } from '../../src/features/my-shop/bang';
 import { RevealShow, type Stage } from '../../src/features/my-shop/show';
 
 describe('cards', () => {
@@ -83,6 +84,41 @@ test.each([
       expect(f.delay).toBeLessThanOrEqual(i * 420 + 200);
     });
   }
+});
+
+describe('the particles move as their CSS animations did', () => {
+  test('cubic-bezier: the ends, and known points of ease-out', () => {
+    const easeOut = cubicBezier(0, 0, 0.58, 1);
+    expect([easeOut(-1), easeOut(0), easeOut(1), easeOut(2)]).toEqual([0, 0, 1, 1]);
+    // ease-out at x = 0.5: t = 0.62575 solves x(t) = 0.5 (found apart by bisection), y(t) = 0.68464.
+    expect(easeOut(0.5)).toBeCloseTo(0.68464, 4);
+    // A curve whose y passes 1 (the card's turn): the overshoot stays.
+    expect(Math.max(...[0.2, 0.3, 0.4].map(cubicBezier(0.2, 1.4, 0.4, 1)))).toBeGreaterThan(1);
+  });
+
+  test.each([
+    // motion, delay, time: where it is (share of its way out), scale, opacity
+    ['spark during its delay: at the centre, whole', SPARK, 100, 50, 0, 1, 1],
+    ['spark at 80 %: still opaque', SPARK, 0, 880, SPARK.ease(0.8), 1 - 0.6 * SPARK.ease(0.8), 1],
+    ['spark at 90 %: fading on the curve anew', SPARK, 0, 990, SPARK.ease(0.9), 1 - 0.6 * SPARK.ease(0.9), 1 - SPARK.ease(0.5)],
+    ['spark after its end: out and gone', SPARK, 140, 5000, 1, 0.4, 0],
+    ['puff at its start: half size, 0.8', PUFF, 0, 0, 0, 0.5, 0.8],
+    ['puff halfway', PUFF, 200, 1100, PUFF.ease(0.5), 0.5 + 1.9 * PUFF.ease(0.5), 0.8 * (1 - PUFF.ease(0.5))],
+    ['spoke at its end', SPOKE, 4000, 4900, 1, 0.4, 0],
+  ] as const)('%s', (_, m, delay, t, way, scale, alpha) => {
+    const at = motionAt(m, delay, t);
+    expect(at.way).toBeCloseTo(way, 6);
+    expect(at.scale).toBeCloseTo(scale, 6);
+    expect(at.alpha).toBeCloseTo(alpha, 6);
+  });
+
+  test('the loop ends with the last particle: the latest firework of a rare bang, else the smoke', () => {
+    const r = () => 0.999999;
+    const rare = effectsOf('rare', r);
+    expect(particlesEnd(rare)).toBeCloseTo(Math.max(...rare.fireworks.map((f) => f.delay)) + 900, 3);
+    const common = effectsOf('common', r);
+    expect(particlesEnd(common)).toBeCloseTo(Math.max(...common.smoke.map((s) => s.delay)) + 1800, 3);
+  });
 });
 
 /** Timers on a virtual clock: `advance` runs what falls due, in order. */

@@ -1,17 +1,16 @@
 // The reveal show's stage: a big card that charges, builds and turns over with its tier's
-// effects. Every effect is a CSS animation of transform and opacity only, so the compositor
-// runs it at the display's frame rate without work on the page's thread.
-import { useMemo } from 'preact/hooks';
+// effects. The rays and the small particles (firework spokes, smoke, sparks) are drawn on two
+// canvases by one animation-frame loop (bang.ts): hundreds of animated elements cost the page's
+// thread a style pass and a paint each frame, and big turning layers cost a compositor without
+// a GPU more than a frame. The few large layers left (halos, rings, flashes) animate transform
+// and opacity between fixed keyframes, so the compositor runs them alone.
+import { useEffect, useMemo, useRef } from 'preact/hooks';
 import { formatNumber } from '../../util/format';
 import { TokenMark } from '../../components/TokenMark';
 import { CardPicture } from './CardPicture';
-import { effectsOf, flashCount, haloCount, itemsText, queueCaption, rayBands, SPOKES, stageName, TIERS } from './model';
+import { effectsOf, flashCount, haloCount, itemsText, queueCaption, RAYS, rayBands, SPOKES, stageName, TIERS } from './model';
+import { playBang } from './bang';
 import type { Stage } from './show';
-
-const polar = (angle: number, distance: number) => {
-  const a = (angle * Math.PI) / 180;
-  return { '--dx': (Math.cos(a) * distance).toFixed(2) + 'vmin', '--dy': (Math.sin(a) * distance).toFixed(2) + 'vmin' };
-};
 
 export function RevealStage({ stage, onClick }: { stage: Stage; onClick: () => void }) {
   const card = stage.card;
@@ -20,6 +19,10 @@ export function RevealStage({ stage, onClick }: { stage: Stage; onClick: () => v
   const fx = useMemo(() => effectsOf(tier), [stage.slot, tier]);
   const shown = stage.phase === 'bang' || stage.phase === 'out';
   const look = TIERS[tier];
+  const rays = useRef<HTMLCanvasElement>(null);
+  const particles = useRef<HTMLCanvasElement>(null);
+  // From the bang on, for as long as the stage shows this card; stops with it.
+  useEffect(() => (shown && particles.current ? playBang({ rays: rays.current, particles: particles.current }, fx, RAYS[tier]) : undefined), [shown, fx, tier]);
   return (
     <div
       class={'reveal-stage phase-' + stage.phase + ' tier-' + tier + (stage.fast ? ' fast' : '')}
@@ -31,32 +34,21 @@ export function RevealStage({ stage, onClick }: { stage: Stage; onClick: () => v
     >
       {shown && (
         <div class="fx" aria-hidden="true">
-          {Array.from({ length: rayBands(tier) }, (_, i) => (
-            <div key={'r' + i} class={'rays rays-' + i} />
-          ))}
+          {rayBands(tier) > 0 && <canvas ref={rays} class="rays" data-bands={rayBands(tier)} />}
           {Array.from({ length: haloCount(tier) }, (_, i) => (
             <div key={'h' + i} class="halo" style={{ '--i': i }} />
           ))}
           {Array.from({ length: haloCount(tier) }, (_, i) => (
             <div key={'g' + i} class="ring" style={{ '--i': i, borderColor: look.colours[i % look.colours.length] }} />
           ))}
-          {fx.fireworks.map((f, i) => (
-            <div key={'f' + i} class="firework" style={{ left: f.x + '%', top: f.y + '%', animationDelay: f.delay + 'ms' }}>
-              {Array.from({ length: SPOKES }, (_, k) => (
-                <span
-                  key={k}
-                  class="spoke"
-                  style={{ ...polar((360 / SPOKES) * k, f.radius), background: f.colours[k % 2], animationDelay: f.delay + 'ms', transform: `rotate(${(360 / SPOKES) * k}deg)` }}
-                />
-              ))}
-            </div>
-          ))}
-          {fx.smoke.map((p, i) => (
-            <span key={'s' + i} class="smoke" style={{ ...polar(p.angle, p.distance), width: p.size + 'px', height: p.size + 'px', background: p.colour, animationDelay: p.delay + 'ms' }} />
-          ))}
-          {fx.sparks.map((p, i) => (
-            <span key={'k' + i} class="spark" style={{ ...polar(p.angle, p.distance), width: p.size + 'px', height: p.size + 'px', background: p.colour, animationDelay: p.delay + 'ms' }} />
-          ))}
+          <canvas
+            ref={particles}
+            class="particles"
+            data-fireworks={fx.fireworks.length}
+            data-spokes={fx.fireworks.length * SPOKES}
+            data-smoke={fx.smoke.length}
+            data-sparks={fx.sparks.length}
+          />
           {Array.from({ length: flashCount(tier) }, (_, i) => (
             <div key={'l' + i} class="flash" style={{ animationDelay: i * 420 + 'ms' }} />
           ))}

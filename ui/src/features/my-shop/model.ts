@@ -130,8 +130,23 @@ export function effectsOf(tier: Tier, r: () => number = Math.random): Effects {
   return { sparks, smoke, fireworks };
 }
 
+/**
+ * A set of rays: bands of `colour` `band` degrees wide every `every` degrees, from straight up,
+ * clockwise, the whole set seen at 35 % and turning once in `turnMs` (negative: the other way).
+ */
+export interface RayBand { colour: string; band: number; every: number; turnMs: number }
+export const RAYS: Record<Tier, RayBand[]> = {
+  common: [],
+  uncommon: [{ colour: 'rgba(0, 255, 0, 0.5)', band: 6, every: 24, turnMs: 14000 }],
+  rare: [
+    { colour: 'rgba(255, 152, 31, 0.6)', band: 5, every: 18, turnMs: 14000 },
+    { colour: 'rgba(255, 255, 0, 0.35)', band: 3, every: 30, turnMs: -20000 },
+  ],
+};
+export const RAYS_OPACITY = 0.35;
+
 /** Rays, halos and rings by tier. */
-export const rayBands = (t: Tier) => (t === 'rare' ? 2 : t === 'uncommon' ? 1 : 0);
+export const rayBands = (t: Tier) => RAYS[t].length;
 export const haloCount = (t: Tier) => (t === 'rare' ? 3 : t === 'uncommon' ? 2 : 1);
 export const flashCount = (t: Tier) => (t === 'rare' ? 2 : 1);
 export const SPOKES = 14;
