@@ -242,3 +242,24 @@ test('the friends chat: leave, join a channel by its owner, type and send', asyn
   await shot(tab, 'keyboard-chat');
   await finish(tab);
 });
+
+test('My Shop: a reveal goes on by keys, and a bundle\'s view keeps the focus and gives it back', async () => {
+  const tab = await open('?mock#/store/my-shop');
+  await reach(tab, 'Mystery discount 3: reveal');
+  await tab.keyboard.press('Enter');
+  const stage = tab.locator('.reveal-stage');
+  await expect.poll(() => stage.getAttribute('data-phase'), { timeout: 10_000 }).toBe('bang');
+  expect(await tab.evaluate(() => document.activeElement?.classList.contains('reveal-stage'))).toBe(true);
+  await tab.keyboard.press('Enter');
+  await expect.poll(() => stage.getAttribute('data-phase')).toBe('out');
+  await tab.keyboard.press('Space');
+  await stage.waitFor({ state: 'detached' });
+
+  await reach(tab, "Open Slayer's kit");
+  await tab.keyboard.press('Enter');
+  await expect.poll(() => focused(tab)).toBe('Close');
+  await staysIn(tab, ['Tab', 'Tab', 'Shift+Tab', 'Tab']);
+  await tab.keyboard.press('Escape');
+  await expect.poll(() => focused(tab)).toBe("Open Slayer's kit");
+  await finish(tab);
+});

@@ -4,7 +4,8 @@
 // thread a style pass and a paint each frame, and big turning layers cost a compositor without
 // a GPU more than a frame. The few large layers left (halos, rings, flashes) animate transform
 // and opacity between fixed keyframes, so the compositor runs them alone.
-import { useEffect, useMemo, useRef } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef } from 'preact/hooks';
+import { useModalKeys } from '../../frame/modal';
 import { formatNumber } from '../../util/format';
 import { TokenMark } from '../../components/TokenMark';
 import { CardPicture } from './CardPicture';
@@ -23,6 +24,10 @@ export function RevealStage({ stage, onClick }: { stage: Stage; onClick: () => v
   const particles = useRef<HTMLCanvasElement>(null);
   // From the bang on, for as long as the stage shows this card; stops with it.
   useEffect(() => (shown && particles.current ? playBang({ rays: rays.current, particles: particles.current }, fx, RAYS[tier]) : undefined), [shown, fx, tier]);
+  // The keyboard goes on as a click does (Enter, Space or Escape), and stays on the stage.
+  const box = useRef<HTMLDivElement>(null);
+  useModalKeys(box, true, onClick);
+  useLayoutEffect(() => box.current?.focus(), []);
   return (
     <div
       class={'reveal-stage phase-' + stage.phase + ' tier-' + tier + (stage.fast ? ' fast' : '')}
@@ -30,7 +35,15 @@ export function RevealStage({ stage, onClick }: { stage: Stage; onClick: () => v
       aria-modal="true"
       aria-label={stageName(shown ? card : null)}
       data-phase={stage.phase}
+      ref={box}
+      tabIndex={-1}
       onClick={onClick}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter' || e.key === ' ') {
+          e.preventDefault();
+          onClick();
+        }
+      }}
     >
       {shown && (
         <div class="fx" aria-hidden="true">
