@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,20 +47,13 @@ std::optional<uint64_t> content_length(const HttpResponse& resp) {
 struct AttemptEnd {
     enum Kind { Verify, Retry } kind;
     std::string text;
-    std::unique_ptr<FollowingDigest> digest = nullptr;  // the body's file, read back as it was written
 };
 
 class Attempt {
 public:
     Attempt(const HttpClient& client, const std::string& url, const std::string& partial, const std::string& label,
-            const ProgressSink& sink, const DownloadOptions& options, bool digestWanted)
-        : client_(client),
-          url_(url),
-          partial_(partial),
-          label_(label),
-          sink_(sink),
-          options_(options),
-          digestWanted_(digestWanted) {}
+            const ProgressSink& sink, const DownloadOptions& options)
+        : client_(client), url_(url), partial_(partial), label_(label), sink_(sink), options_(options) {}
 
     ~Attempt() { close_file(); }
 
@@ -87,7 +78,7 @@ public:
 
         send_download(std::max(expectedTotal_, count_));
         if (!close_file()) return {AttemptEnd::Retry, failure_};
-        return {AttemptEnd::Verify, "", std::move(digest_)};
+        return {AttemptEnd::Verify, ""};
     }
 
 private:
@@ -108,13 +99,6 @@ private:
         if (fd_ < 0) {
             failure_ = os_error_text(errno);
             return false;
-        }
-        if (digestWanted_) {
-            try {
-                digest_ = std::make_unique<FollowingDigest>(partial_, count_);
-            } catch (const std::system_error&) {
-                // No thread to spare: the finished file is read after the download instead.
-            }
         }
         auto length = content_length(resp);
         expectedTotal_ = length ? *length + count_ : 0;
@@ -147,7 +131,6 @@ private:
         }
         count_ += pending_.size();
         pending_.clear();
-        if (digest_) digest_->grew(count_);
         return true;
     }
 
@@ -172,7 +155,6 @@ private:
     const std::string& label_;
     const ProgressSink& sink_;
     const DownloadOptions& options_;
-    const bool digestWanted_;
 
     int fd_ = -1;
     uint64_t count_ = 0;
@@ -180,7 +162,6 @@ private:
     bool complete_ = false;
     std::string failure_;
     std::chrono::steady_clock::time_point lastEvent_{};
-    std::unique_ptr<FollowingDigest> digest_;
     std::string pending_;  // received, not yet written
 };
 
@@ -212,7 +193,7 @@ Status download_file(const std::string& url, const std::string& destination, con
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt > 0) options.clock->sleep_for(std::chrono::seconds(1 << attempt));
 
-        AttemptEnd end = Attempt(client, url, partial, label, sink, options, !expectedSha256.empty()).run();
+        AttemptEnd end = Attempt(client, url, partial, label, sink, options).run();
         if (end.kind == AttemptEnd::Retry) {
             lastError = end.text;
             continue;
@@ -220,9 +201,8 @@ Status download_file(const std::string& url, const std::string& destination, con
 
         if (sink) sink(ProgressEvent{"client", "verify", label, 0, 0, "Checking " + label + "..."});
         if (!expectedSha256.empty()) {
-            // A body that arrived in this attempt was read back while it was written; a partial
-            // file answered with 416 is read now.
-            auto digest = end.digest ? end.digest->finish() : sha256_file(partial);
+            // The finished file, after the download, so a resumed one is checked as a whole.
+            auto digest = sha256_file(partial);
             if (!digest) return fail(digest.error());
             if (!digests_match(*digest, expectedSha256)) {
                 std::error_code ec;

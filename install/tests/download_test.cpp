@@ -1,8 +1,6 @@
 #include <filesystem>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "install/tests/support.h"
 
@@ -312,38 +310,6 @@ TEST(Sha256File, DigestsAndErrors) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
     EXPECT_FALSE(sha256_file(dir.path()));  // a folder cannot be read
-}
-
-// The digest a download reads back while it writes: the file as it grows, then to its end.
-TEST(FollowingDigest, FollowsAGrowingFileToItsEnd) {
-    TempDir dir;
-    const std::string prefix = pattern_bytes(20000, 3), body = pattern_bytes(70000, 4), tail = pattern_bytes(5000, 5);
-    write_text(dir / "f", prefix);
-    {
-        FollowingDigest digest(dir / "f", prefix.size());
-        int fd = ::open((dir / "f").c_str(), O_WRONLY | O_APPEND);
-        ASSERT_GE(fd, 0);
-        uint64_t size = prefix.size();
-        // Pieces smaller and larger than its 8192-byte reads, with pauses in which it catches up.
-        for (size_t at = 0, piece = 1000; at < body.size(); at += piece, piece *= 2) {
-            std::string_view part = std::string_view(body).substr(at, piece);
-            ASSERT_EQ(::write(fd, part.data(), part.size()), static_cast<ssize_t>(part.size()));
-            digest.grew(size += part.size());
-            std::this_thread::sleep_for(2ms);
-        }
-        // What is in the file when it is finished counts, reported or not.
-        ASSERT_EQ(::write(fd, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
-        ::close(fd);
-        auto d = digest.finish();
-        ASSERT_TRUE(d) << d.error();
-        EXPECT_EQ(*d, sha256_hex(prefix + body + tail));
-    }
-    { FollowingDigest abandoned(dir / "f", 0); }  // returns without waiting for more
-
-    FollowingDigest missing(dir / "missing", 0);
-    auto d = missing.finish();
-    ASSERT_FALSE(d);
-    EXPECT_EQ(d.error(), "No such file or directory (os error 2)");
 }
 
 }  // namespace
