@@ -11,10 +11,9 @@
 
 #include <sys/utsname.h>
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "core/props.h"
+#include "shell/shell.h"
 
 namespace tw {
 
@@ -98,10 +97,15 @@ std::string support_report(const StartupInputs& in) {
     struct utsname names {};
     if (::uname(&names) == 0) system += (system.empty() ? "" : ", ") + std::string(names.sysname) + " " + names.release + " " + names.machine;
     row(out, "system", system.empty() ? "(unknown)" : system);
-    row(out, "WebKitGTK", std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
-                              "." + std::to_string(webkit_get_micro_version()));
-    row(out, "GTK", std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()) + "." +
-                        std::to_string(gtk_get_micro_version()));
+    if (auto versions = window_library_versions()) {
+        std::istringstream lines(*versions);
+        for (std::string line; std::getline(lines, line);) {
+            auto space = line.find(' ');
+            row(out, line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
+        }
+    } else {
+        row(out, "WebKitGTK", "(" + versions.error() + ")");
+    }
 
     out << "\nConfiguration\n";
     row(out, "properties file", propsFile + " (" + file_state(propsFile) + ")");

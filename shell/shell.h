@@ -25,6 +25,14 @@ struct ShellOptions {
 // kLauncherFailure, when the window cannot be shown.
 int run_shell(App& app, const CommandRouter& router, const ShellOptions& options);
 
+// The window itself (the platform backend): what run_shell runs once the window's code is
+// loaded. Only the backend and run_shell call it.
+int run_window(App& app, const CommandRouter& router, const ShellOptions& options);
+
+// The versions of the window's libraries ("WebKitGTK" and "GTK" with their numbers, one per
+// line), loading the window's code if need be; or why they could not be had.
+Result<std::string> window_library_versions();
+
 // Sets the WebKitGTK rendering defaults that keep the window from coming up blank where the
 // machine's hardware paths fail; a value the user set is kept.
 void apply_rendering_defaults();

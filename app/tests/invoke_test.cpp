@@ -186,5 +186,17 @@ TEST_F(Invoke, UsageAndCommandErrors) {
     EXPECT_EQ(error({"--invoke", "open_url", R"({"url": 3})"}), "Command open_url: invalid argument \"url\": it must be a string.");
 }
 
+// A headless command loads none of the window's libraries: the dynamic loader's own list of
+// what it opened names neither GTK nor WebKitGTK.
+TEST_F(Invoke, HeadlessCommandsLoadNoWindowLibraries) {
+    auto withList = env;
+    withList["LD_DEBUG"] = "files";
+    auto r = run_process(TW_LAUNCHER, {"--invoke", "app_info", "{}"}, withList);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("libcurl"), std::string::npos) << "the loader's list is on standard error";
+    EXPECT_EQ(r.err.find("libgtk-3"), std::string::npos);
+    EXPECT_EQ(r.err.find("libwebkit2gtk"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tw

@@ -478,7 +478,7 @@ std::string instance_folder() {
 
 }  // namespace
 
-int run_shell(App& app, const CommandRouter& router, const ShellOptions& options) {
+int run_window(App& app, const CommandRouter& router, const ShellOptions& options) {
     // The guard comes first: a second start needs no display to bring the first forward.
     auto guard = InstanceGuard::acquire(instance_folder(), kInstanceName);
     if (guard && (*guard)->role() == InstanceGuard::Role::Secondary) return 0;
