@@ -13,6 +13,10 @@
 #include "core/file_io.h"
 #include "shell/shell.h"
 
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x0010U  // newer kernels make memory files unexecutable unless asked
+#endif
+
 extern "C" const unsigned char tw_window_module_start[];
 extern "C" const unsigned char tw_window_module_end[];
 
@@ -23,7 +27,8 @@ namespace {
 Result<void*> window_module() {
     static void* handle = nullptr;
     if (handle) return handle;
-    UniqueFd fd(::memfd_create("tarnwick-window", MFD_CLOEXEC));
+    UniqueFd fd(::memfd_create("tarnwick-window", MFD_CLOEXEC | MFD_EXEC));
+    if (!fd && errno == EINVAL) fd = UniqueFd(::memfd_create("tarnwick-window", MFD_CLOEXEC));  // kernels before the flag
     if (!fd) return fail("the window module could not be written: " + os_error_text(errno));
     std::string_view bytes(reinterpret_cast<const char*>(tw_window_module_start),
                            static_cast<std::size_t>(tw_window_module_end - tw_window_module_start));
