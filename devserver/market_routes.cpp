@@ -3,6 +3,7 @@
 // the start, the offers are filtered by the search, and the item-picture service has a stand-in.
 #include <chrono>
 
+#include "devserver/http_util.h"
 #include "devserver/page_api.h"
 #include "devserver/png.h"
 
@@ -18,16 +19,6 @@ constexpr size_t kMostTrades = 20;
 int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trimmed(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
 // The sample's times moved so that they lie as far before now as before the file's `now`.
@@ -76,11 +67,11 @@ void PageApi::install_market(Routes& routes) {
             ++offer_requests_;
         }
         ojson answer = moved(sample("trading-post-offers"), "offers", "listed_at", now_ms());
-        std::string q = lower(trimmed(req.has_param("q") ? req.get_param_value("q") : ""));
+        std::string q = lower_ascii(trim_space(query_param(req, "q")));
         if (!q.empty()) {
             ojson kept = ojson::array();
             for (const auto& o : answer["offers"])
-                if (lower(o.value("item", "")).find(q) != std::string::npos) kept.push_back(o);
+                if (lower_ascii(o.value("item", "")).find(q) != std::string::npos) kept.push_back(o);
             answer["offers"] = kept;
         }
         reply_json(res, answer);

@@ -7,6 +7,7 @@
 #include "devserver/account_routes.h"
 #include "devserver/coupons.h"
 #include "devserver/crypto.h"
+#include "devserver/http_util.h"
 #include "devserver/png.h"
 
 namespace devserver {
@@ -24,16 +25,6 @@ const char* kSampleFiles[] = {
     "models", "trading-post-offers", "trading-post-recent", "profiles", "wallet", "creator-code", "vote",
     "fc-characters", "fc-messages", "fc-rules", "my-shop", "my-shop-reroll", "coupons", "older-store", "checkout", "config",
     "renders"};
-
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
 
 std::string param(const Request& req, const char* key) { return req.has_param(key) ? req.get_param_value(key) : ""; }
 
@@ -88,7 +79,7 @@ ojson PageApi::characters(const AccountView& a) const {
     ojson list = sample("profiles")["profiles"];
     for (size_t i = 0; i < list.size(); ++i) {
         std::string name = i == 0 ? a.username : (a.username + " " + std::to_string(i + 1)).substr(0, 12);
-        std::string login = lower(name);
+        std::string login = lower_ascii(name);
         for (char& c : login)
             if (c == ' ') c = '_';
         list[i]["account_id"] = a.id + int64_t(i) * 100000;
@@ -156,7 +147,7 @@ void PageApi::install_public(Routes& routes) {
         std::string name = file;
         bool named = name != "hiscores-activity";
         routes.get(path, [this, name, named](const Request& req, Response& res) {
-            std::string who = trim(param(req, "name"));
+            std::string who = trim_space(param(req, "name"));
             if (who.empty()) return reply_error(res, 400, "Enter a name.");
             if (who.size() > 12) return reply_error(res, 404, "No one of that name is on the hiscores.");
             ojson answer = sample(name);
@@ -192,7 +183,7 @@ void PageApi::install_account(Routes& routes) {
     routes.post("/auth/v2/creator-code", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
         auto body = json_body(req, res);
         if (!body) return;
-        std::string code = trim(str_member(*body, "code"));
+        std::string code = trim_space(str_member(*body, "code"));
         if (code.empty()) return reply_error(res, 400, "Enter a creator code.");
         bool known = code.size() >= 2 && code.size() <= 24 &&
                      std::all_of(code.begin(), code.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });

@@ -4,7 +4,7 @@
 import { createRequire } from 'node:module';
 import { describe, expect, test } from 'vitest';
 import type { Page as Tab } from 'playwright-core';
-import { chromiumSuite, newTab, servePage, shot } from './harness';
+import { chromiumSuite, openTab, servePage, shot } from './harness';
 import { launchWebGlChromium } from './modelKit';
 
 // With WebGL, so that the 3D models are drawn and audited as the launcher shows them.
@@ -13,10 +13,7 @@ const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 /** Opens the page at `address` (after the server's base), creator-code prompt already seen. */
 async function open(address: string): Promise<Tab> {
-  const tab = await newTab(suite.browser);
-  tab.setDefaultTimeout(10_000);
-  await tab.addInitScript(() => localStorage.setItem('tarnwick.creatorAsked.1001', '1'));
-  await tab.goto(suite.server.url + '/' + address);
+  const tab = await openTab(suite.browser, suite.server.url + '/' + address);
   await tab.evaluate(() => document.fonts.ready.then(() => undefined));
   return tab;
 }

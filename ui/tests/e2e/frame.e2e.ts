@@ -2,14 +2,12 @@
 // and the keyboard (focus, Escape, a dialog that keeps the focus).
 import { expect, test } from 'vitest';
 import type { Page as Tab } from 'playwright-core';
-import { chromiumSuite, newTab, servePage } from './harness';
+import { chromiumSuite, openTab, servePage } from './harness';
 
 const suite = chromiumSuite(servePage);
 
 async function open(query: string): Promise<Tab> {
-  const tab = await newTab(suite.browser);
-  await tab.addInitScript(() => localStorage.setItem('tarnwick.creatorAsked.1001', '1'));
-  await tab.goto(suite.server.url + '/' + query);
+  const tab = await openTab(suite.browser, suite.server.url + '/' + query);
   await tab.evaluate(() => document.fonts.ready.then(() => undefined));
   return tab;
 }

@@ -49,6 +49,21 @@ export async function newTab(browser: Browser): Promise<Tab> {
   return tab;
 }
 
+/**
+ * A new tab at `url` with the creator-code question already seen by the accounts `asked` (the
+ * mock's account by default), answering within 10 s; `before` runs before the page loads.
+ */
+export async function openTab(browser: Browser, url: string, { asked = ['1001'], before }: { asked?: string[]; before?: (tab: Tab) => Promise<void> } = {}): Promise<Tab> {
+  const tab = await newTab(browser);
+  tab.setDefaultTimeout(10_000);
+  await tab.addInitScript((ids) => {
+    for (const id of ids) localStorage.setItem('tarnwick.creatorAsked.' + id, '1');
+  }, asked);
+  await before?.(tab);
+  await tab.goto(url);
+  return tab;
+}
+
 /** Where a screenshot of that name goes (for shots of one element: `locator.screenshot`). */
 export const shotPath = (name: string) => resolve(here, 'shots', name + '.png');
 

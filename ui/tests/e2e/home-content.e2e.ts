@@ -2,19 +2,14 @@
 // screen, news addressed by id and by timestamp, the offers' search and both tables' ages.
 import { describe, expect, test, vi } from 'vitest';
 import type { Page as Tab } from 'playwright-core';
-import { chromiumSuite, newTab, servePage, shot } from './harness';
+import { chromiumSuite, openTab, servePage, shot } from './harness';
 
 vi.setConfig({ testTimeout: 60_000 });
 
 const suite = chromiumSuite(servePage);
 
 async function open(path: string): Promise<Tab> {
-  const tab = await newTab(suite.browser);
-  tab.setDefaultTimeout(10_000);
-  await tab.addInitScript(() => localStorage.setItem('tarnwick.creatorAsked.1001', '1'));
-  await tab.setViewportSize({ width: 1280, height: 860 });
-  await tab.goto(suite.server.url + path);
-  return tab;
+  return openTab(suite.browser, suite.server.url + path, { before: (tab) => tab.setViewportSize({ width: 1280, height: 860 }) });
 }
 
 describe('mock mode', () => {

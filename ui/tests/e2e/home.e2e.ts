@@ -2,7 +2,7 @@
 // stand-in core, and in mock mode (the sample server, with real time-based two-factor codes).
 import { describe, expect, test } from 'vitest';
 import type { Page as Tab } from 'playwright-core';
-import { chromiumSuite, newTab, servePage, shot, totp } from './harness';
+import { chromiumSuite, newTab, openTab, servePage, shot, totp } from './harness';
 import { CLIENT_OUTDATED, NO_UPDATE, PROFILES, calls, emit, injectCore, setRoute, windowOps, type CoreSetup } from './standInCore';
 
 const suite = chromiumSuite(servePage);
@@ -31,11 +31,9 @@ async function inLauncher(setup: Partial<CoreSetup>, hash = ''): Promise<Tab> {
 }
 
 async function inMock(hash = ''): Promise<Tab> {
-  const tab = await newTab(suite.browser);
-  tab.setDefaultTimeout(10_000);
-  await tab.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: suite.server.url });
-  await tab.addInitScript(() => localStorage.setItem('tarnwick.creatorAsked.1001', '1'));
-  await tab.goto(suite.server.url + '/?mock' + hash);
+  const tab = await openTab(suite.browser, suite.server.url + '/?mock' + hash, {
+    before: (t) => t.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: suite.server.url }),
+  });
   await tab.locator('.navbar').waitFor();
   return tab;
 }

@@ -4,18 +4,12 @@
 // (frame.e2e.ts has the account menu, the link-code dialog and the pressed stone of a focus.)
 import { expect, test } from 'vitest';
 import type { Page as Tab } from 'playwright-core';
-import { chromiumSuite, newTab, servePage, shot } from './harness';
+import { chromiumSuite, openTab, servePage, shot } from './harness';
 
 const suite = chromiumSuite(servePage);
 
 async function open(address: string): Promise<Tab> {
-  const tab = await newTab(suite.browser);
-  tab.setDefaultTimeout(10_000);
-  await tab.addInitScript(() => {
-    for (const id of ['1001', '7001']) localStorage.setItem('tarnwick.creatorAsked.' + id, '1');
-  });
-  await tab.goto(suite.server.url + '/' + address);
-  return tab;
+  return openTab(suite.browser, suite.server.url + '/' + address, { asked: ['1001', '7001'] });
 }
 
 /** What the focused control is called: its label, else its text (empty on the page itself). */

@@ -3,19 +3,14 @@
 // answered by the test: nothing featured, a search without match, render descriptions.
 import { describe, expect, test, vi } from 'vitest';
 import type { Page as Tab } from 'playwright-core';
-import { chromiumSuite, newTab, servePage, shot, shotPath } from './harness';
+import { chromiumSuite, openTab, servePage, shot, shotPath } from './harness';
 
 vi.setConfig({ testTimeout: 60_000 });
 
 const suite = chromiumSuite(servePage);
 
 async function open(path: string, before?: (tab: Tab) => Promise<void>): Promise<Tab> {
-  const tab = await newTab(suite.browser);
-  tab.setDefaultTimeout(10_000);
-  await tab.addInitScript(() => localStorage.setItem('tarnwick.creatorAsked.1001', '1'));
-  await before?.(tab);
-  await tab.goto(suite.server.url + path);
-  return tab;
+  return openTab(suite.browser, suite.server.url + path, { before });
 }
 
 const button = (tab: Tab, name: string) => tab.getByRole('button', { name, exact: true });

@@ -2,18 +2,14 @@
 // with the watch asking every second, and the banner on store routes only.
 import { expect, test, vi } from 'vitest';
 import type { Page as Tab } from 'playwright-core';
-import { chromiumSuite, newTab, servePage, shot } from './harness';
+import { chromiumSuite, openTab, servePage, shot } from './harness';
 
 vi.setConfig({ testTimeout: 60_000 });
 
 const suite = chromiumSuite(servePage);
 
 async function open(path: string): Promise<Tab> {
-  const tab = await newTab(suite.browser);
-  tab.setDefaultTimeout(10_000);
-  await tab.addInitScript(() => localStorage.setItem('tarnwick.creatorAsked.1001', '1'));
-  await tab.goto(suite.server.url + path);
-  return tab;
+  return openTab(suite.browser, suite.server.url + path);
 }
 
 const order = (tab: Tab) => tab.getByRole('region', { name: 'Your order' });
