@@ -81,15 +81,23 @@ async function startWindowManager(env) {
 </openbox_config>
 `,
   );
-  const child = spawn('openbox', ['--config-file', config], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-  let errors = '';
-  child.stderr.on('data', (d) => (errors += d));
-  await until('the window manager', () => {
-    if (child.exitCode !== null) throw new Error(`openbox ended: ${errors}`);
-    const r = spawnSync('xprop', ['-root', '-display', env.DISPLAY, '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' });
-    return /window id/.test(r.stdout);
-  });
-  return child;
+  // Under a heavy load openbox has been seen to end at once; a second start on
+  // the same display works, so it gets three tries, and what it printed is kept for the error.
+  let lastError = '';
+  for (let attempt = 0; attempt < 3; attempt++) {
+    const child = spawn('openbox', ['--config-file', config], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let errors = '';
+    child.stderr.on('data', (d) => (errors += d));
+    const ended = new Promise((resolve) => child.once('close', (code, signal) => resolve(`${signal ?? 'status ' + code}`)));
+    const up = await until('the window manager', () => {
+      if (child.exitCode !== null || child.signalCode !== null) return 'ended';
+      const r = spawnSync('xprop', ['-root', '-display', env.DISPLAY, '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' });
+      return /window id/.test(r.stdout) ? 'up' : null;
+    });
+    if (up === 'up') return child;
+    lastError = `openbox ended with ${await ended}: ${errors.trim()}`;
+  }
+  throw new Error(lastError);
 }
 
 // One display, one driver and private folders for a test file; sessions come and go on it.
