@@ -292,9 +292,20 @@ describe('a session the server ended', () => {
     expect((await suite.server.call('POST', '/auth/logout', {}, account.token)).status).toBe(200);
 
     seen.length = 0;
+    // The toast lasts 4 s; on a loaded machine it can come and go before a poll, so the page
+    // records every toast it shows.
+    await tab.addInitScript(() => {
+      const shown: string[] = ((window as unknown as { __toasts: string[] }).__toasts = []);
+      new MutationObserver(() => {
+        const text = document.querySelector('.toast')?.textContent;
+        if (text && shown.at(-1) !== text) shown.push(text);
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    });
     await tab.reload();
     await welcome(tab).waitFor();
-    await expect.poll(() => toast(tab).textContent()).toBe('Your session ended. Sign in again.');
+    await expect
+      .poll(() => tab.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts))
+      .toContain('Your session ended. Sign in again.');
     expect(seen.find((s) => s.path === '/api/auth/profiles')!.auth).toBe('Bearer ' + account.token);
     expect(await stored(tab, 'tarnwick.session')).toBeNull();
     expect(await tab.locator('.navbar').count()).toBe(0);
