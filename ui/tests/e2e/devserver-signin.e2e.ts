@@ -288,6 +288,15 @@ describe('a session the server ended', () => {
     const { tab, seen } = await open('/', { signedIn: account, asked: [account.id] });
     await signedIn(tab);
     await expect.poll(() => tab.locator('.balance').textContent()).toMatch(/^[\d,]+ tokens$/);
+    // The first page's own loads are over before the session ends (no request for a second), so
+    // that it is the reloaded page's account load that meets the ended session.
+    await expect
+      .poll(async () => {
+        const before = seen.length;
+        await new Promise((r) => setTimeout(r, 1000));
+        return seen.length === before;
+      }, { timeout: 20_000 })
+      .toBe(true);
     // Signed out elsewhere with the same session (another tab pressing Sign out).
     expect((await suite.server.call('POST', '/auth/logout', {}, account.token)).status).toBe(200);
 
