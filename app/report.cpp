@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 
 #include <sys/utsname.h>
@@ -22,11 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kLogLines = 200;
-// Longer lines are cut: nobody reads them in a report, and the pattern matcher recurses once per
-// character, so a line of some ten thousand characters would overflow its stack.
-constexpr size_t kLongestLine = 2000;
-// Shorter values would hide ordinary words and numbers all over the log.
-constexpr size_t kShortestSecret = 4;
 
 // An address without its user information (which may hold a password) and without its query
 // (which may hold a key); the host and path are what support needs.
@@ -60,28 +54,6 @@ std::string file_state(const fs::path& p) {
 }
 
 }  // namespace
-
-std::string redact_log_line(std::string line, const std::vector<std::string>& secrets) {
-    static const std::regex assignment(
-        R"(([A-Za-z0-9_.\-]*(password|passwd|secret|token|session_id|apikey|api_key)["']?\s*[=:]\s*)("[^"]*"?|'[^']*'?|[^\s"',;&]+))",
-        std::regex::icase);
-    static const std::regex bearer(R"((bearer\s+)[^\s"',;]+)", std::regex::icase);
-    for (const auto& s : secrets) {
-        if (s.size() < kShortestSecret) continue;
-        for (size_t at = line.find(s); at != std::string::npos; at = line.find(s, at + 8))
-            line.replace(at, s.size(), "[hidden]");
-    }
-    if (line.size() > kLongestLine) {
-        // Cut on a character boundary; a value cut short loses its closing quote, which the
-        // patterns below allow for.
-        size_t cut = kLongestLine;
-        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-        line = line.substr(0, cut) + " ... (" + std::to_string(line.size() - cut) + " more characters)";
-    }
-    line = std::regex_replace(line, assignment, "$1[hidden]");
-    line = std::regex_replace(line, bearer, "$1[hidden]");
-    return line;
-}
 
 std::string support_report(const StartupInputs& in) {
     const std::string propsFile = default_home(in) + "/launcher-v2.properties";
