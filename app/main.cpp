@@ -1,9 +1,13 @@
 // The launcher's one start-up path: the command table, then the App, then the window or the
 // headless mode on the same App and table.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/headless.h"
 #include "app/launch_args.h"
@@ -13,6 +17,22 @@
 #include "shell/shell.h"
 
 namespace {
+
+// A standard descriptor left closed by whoever started us would go to the next file opened
+// (client.log as descriptor 0, say), and a child's set-up, which puts /dev/null on 0, would then
+// take that file from the child's output. Run before the executable's own static set-up, so
+// that nothing of ours opens a file first.
+__attribute__((constructor(101))) void fill_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor, which is this one: the ones below it are open by now.
+        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened > fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
 
 int usage(const std::string& why) {
     std::cerr << "tarnwick-launcher: " << why << "\n"

@@ -2,20 +2,14 @@
 // inside the executable and loaded from memory when a window is wanted. Linking GTK and
 // WebKitGTK into the executable itself made every headless `--invoke` command bind their 183
 // libraries first (about 60 ms of each command); the launcher stays one file.
-#include <cerrno>
 #include <iostream>
 #include <string>
 #include <string_view>
 
 #include <dlfcn.h>
-#include <sys/mman.h>
 
-#include "core/file_io.h"
+#include "shell/module_file.h"
 #include "shell/shell.h"
-
-#ifndef MFD_EXEC
-#define MFD_EXEC 0x0010U  // newer kernels make memory files unexecutable unless asked
-#endif
 
 extern "C" const unsigned char tw_window_module_start[];
 extern "C" const unsigned char tw_window_module_end[];
@@ -27,18 +21,11 @@ namespace {
 Result<void*> window_module() {
     static void* handle = nullptr;
     if (handle) return handle;
-    UniqueFd fd(::memfd_create("tarnwick-window", MFD_CLOEXEC | MFD_EXEC));
-    if (!fd && errno == EINVAL) fd = UniqueFd(::memfd_create("tarnwick-window", MFD_CLOEXEC));  // kernels before the flag
-    if (!fd) return fail("the window module could not be written: " + os_error_text(errno));
     std::string_view bytes(reinterpret_cast<const char*>(tw_window_module_start),
                            static_cast<std::size_t>(tw_window_module_end - tw_window_module_start));
-    if (auto w = write_all(fd.get(), bytes); !w) return fail("the window module could not be written: " + w.error());
-    std::string path = "/proc/self/fd/" + std::to_string(fd.get());
-    handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        return fail(std::string("the window module could not be loaded: ") + (why ? why : "unknown error"));
-    }
+    auto loaded = load_module_bytes(bytes, "the window module");
+    if (!loaded) return fail(loaded.error());
+    handle = *loaded;
     return handle;
 }
 

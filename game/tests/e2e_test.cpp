@@ -62,16 +62,18 @@ pid_t find_client(const std::string& jar) {
 }
 
 // Runs the launcher with exactly `env`, at most 60 s, and collects its output lines.
-// `during` runs on its own thread while the launcher does.
+// `during` runs on its own thread while the launcher does. `stdinClosed` starts it with
+// standard input closed, as some desktop starters do.
 LaunchRun launcher(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                   std::function<void()> during = {}) {
+                   std::function<void()> during = {}, bool stdinClosed = false) {
     std::vector<std::string> all = {"60", TARNWICK_LAUNCHER};
+    if (stdinClosed) all = {"-c", "exec /usr/bin/timeout \"$@\" 0<&-", "sh", "60", TARNWICK_LAUNCHER};
     all.insert(all.end(), args.begin(), args.end());
     std::map<std::string, std::string> envMap;
     for (const auto& e : env) envMap[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
     std::thread side;
     if (during) side = std::thread(during);
-    ProcessResult p = run_process("/usr/bin/timeout", all, envMap);
+    ProcessResult p = run_process(stdinClosed ? "/bin/sh" : "/usr/bin/timeout", all, envMap);
     if (side.joinable()) side.join();
     LaunchRun r;
     r.raw = p.out;
@@ -123,12 +125,13 @@ protected:
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         std::vector<std::string> env = {"HOME=" + user.path(), "PATH=/usr/bin:/bin"};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        LaunchRun r = launcher(args, env, during);
+        LaunchRun r = launcher(args, env, during, stdinClosed);
         EXPECT_EQ(r.raw.find(kToken), std::string::npos) << "the launch token leaked into the launcher's output";
         return r;
     }
     std::string log() { return read_text(home.path() + "/client.log"); }
 
+    bool stdinClosed = false;
     TempDir home, user;
     LoopbackServer server;
     std::string jar;
@@ -200,6 +203,21 @@ TEST_F(Play, TheClientGetsOnlyTheStandardDescriptors) {
     }
     std::lock_guard lock(mu);
     EXPECT_EQ(bodies.size(), 2u) << "the launcher held a connection to the server before the launch";
+}
+
+// Regression: started with standard input closed, the launcher opened client.log as descriptor
+// 0, and the client's set-up put /dev/null there and copied it to standard output, so only the
+// client's error output reached the log.
+TEST_F(Play, TheClientsOutputReachesTheLogWhenStandardInputWasClosed) {
+    stdinClosed = true;
+    LaunchRun r = play({{"displayName", "Ada"}, {"passwordLogin", true}});
+    ASSERT_EQ(r.code, 0) << r.raw;
+    EXPECT_EQ(r.client_exit(), 0) << r.raw;
+    const std::string text = log();
+    EXPECT_EQ(with_prefix(text, "demo-client: started").size(), 1u) << text;
+    EXPECT_EQ(with_prefix(text, "exit: "), std::vector<std::string>{"0"}) << text;
+    auto fds = with_prefix(text, "fd: ");
+    EXPECT_NE(std::find(fds.begin(), fds.end(), "0 -> /dev/null"), fds.end()) << text;
 }
 
 TEST_F(Play, PasswordLoginAndBlankTokenGoWithoutTokenThings) {
