@@ -18,8 +18,10 @@
 #include <unistd.h>
 #include <libdeflate.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include "core/file_io.h"
+#include "install/extract_memory.h"
 #include "install/extract_paths.h"
 #include "install/runtime.h"
 
@@ -186,38 +188,6 @@ struct EntryCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-// Copies one entry's decompressed bytes into `path` (created or truncated) and gives it the
-// permissions the entry records. `buffer` is the caller's: one per thread.
-Status write_entry(zip_t* za, zip_uint64_t index, zip_file_t* entry, const std::string& path, std::vector<char>& buffer) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return fail(os_error_text(errno));
-    // The inflater hands over what one 8 KiB piece of the archive gives (about 27 KiB in a
-    // JDK); gathering a whole piece before writing took nine writes in ten off unpacking.
-    for (bool end = false; !end;) {
-        size_t filled = 0;
-        while (filled < buffer.size()) {
-            zip_int64_t n = zip_fread(entry, buffer.data() + filled, buffer.size() - filled);
-            if (n < 0) {
-                std::string text = zip_file_strerror(entry);
-                ::close(fd);
-                return fail(text);
-            }
-            if (n == 0) {
-                end = true;
-                break;
-            }
-            filled += static_cast<size_t>(n);
-        }
-        if (auto w = write_all(fd, std::string_view(buffer.data(), filled)); !w) {
-            ::close(fd);
-            return w;
-        }
-    }
-    if (auto mode = recorded_mode(za, index)) (void)::fchmod(fd, *mode);
-    if (::close(fd) != 0) return fail(os_error_text(errno));
-    return {};
-}
-
 // 256 KiB pieces rather than 8 KiB ones: the per-piece cost in the reader's layers and the
 // inflater was about a tenth of the unpacking time of a JDK with 8 KiB.
 constexpr size_t kPiece = 256 * 1024;
@@ -263,59 +233,132 @@ void make_tools_executable(const fs::path& root) {
     if (fs::is_regular_file(helper, rec)) (void)::chmod(helper.c_str(), 0755);
 }
 
-// What the first pass decided for one entry, in central-directory order.
+// What the first pass decided for one entry, in central-directory order. The sizes and the
+// CRC are the central directory's.
 struct Planned {
     zip_uint64_t index;
+    std::string name;  // as the archive gives it, for messages
     std::string relative;
     bool folder;
-    bool wholeInflatable;  // Deflate with its sizes and CRC known, and small enough (below)
+    bool deflated;  // else stored
     zip_uint64_t compSize;
     zip_uint64_t size;
     zip_uint32_t crc;
 };
 
-// Entries up to this size are inflated in one call rather than as a stream.
-constexpr zip_uint64_t kWholeEntry = 256u << 20;
+Status longer_than_declared(const Planned& p) {
+    return fail("The runtime archive's entry " + p.name + " is longer than the " + std::to_string(p.size) +
+                " bytes it declares.");
+}
 
-// One thread's memory for unpacking: the streaming piece, and the whole-entry buffers, which
-// grow to the largest entry the thread met and are kept for the next.
+Status shorter_than_declared(const Planned& p) {
+    return fail("The runtime archive's entry " + p.name + " is shorter than the " + std::to_string(p.size) +
+                " bytes it declares.");
+}
+
+// Whole-entry buffers up to this size stay with their thread for the next entry (the entries
+// come largest first, so one allocation serves most of them): touching fresh pages costs more
+// than inflating them here.
+constexpr size_t kKept = 16u << 20;
+
+// One thread's memory for unpacking: the streaming pieces and inflater, and the whole-entry
+// buffers, whose bytes are taken from the budget shared by all threads.
 class Scratch {
 public:
-    Scratch() : inflater_(libdeflate_alloc_decompressor()) {}
+    explicit Scratch(install_detail::MemoryBudget& budget)
+        : budget_(budget), inflater_(libdeflate_alloc_decompressor()) {}
     ~Scratch() {
+        release();
         if (inflater_) libdeflate_free_decompressor(inflater_);
+        if (streamReady_) inflateEnd(&stream_);
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
-    std::vector<char> piece = std::vector<char>(kPiece);
+    std::vector<char> input = std::vector<char>(kPiece);
+    std::vector<char> output = std::vector<char>(kPiece);
     libdeflate_decompressor* inflater() const { return inflater_; }
-    // Nothing when the memory cannot be had.
-    char* input(size_t n) { return grow(in_, inCap_, n); }
-    char* output(size_t n) { return grow(out_, outCap_, n); }
 
-private:
-    static char* grow(std::unique_ptr<char[]>& buf, size_t& cap, size_t n) {
-        if (n > cap || !buf) {
-            buf.reset(new (std::nothrow) char[std::max<size_t>(n, 1)]);
-            cap = buf ? std::max<size_t>(n, 1) : 0;
+    // Buffers for `in` compressed and `out` inflated bytes, taken from the budget (waiting for
+    // other threads to give some back); false when the memory cannot be had.
+    bool whole_buffers(size_t in, size_t out) {
+        if (inflater_ && in_.size() >= in && out_.size() >= out && held_ > 0) return true;
+        release();
+        const uint64_t need = install_detail::ByteBuffer::footprint(in) + install_detail::ByteBuffer::footprint(out);
+        if (!inflater_ || !budget_.take(need)) return false;
+        held_ = need;
+        if (!in_.allocate(in) || !out_.allocate(out)) {
+            release();
+            return false;
         }
-        return buf.get();
+        return true;
+    }
+    char* whole_input() const { return in_.data(); }
+    char* whole_output() const { return out_.data(); }
+
+    // After an entry: large buffers go back at once, and so do small ones when another thread
+    // waits for memory.
+    void done_with_whole() {
+        if (held_ > kKept || budget_.wanted()) release();
+    }
+    void release() {
+        in_.reset();
+        out_.reset();
+        budget_.give(held_);
+        held_ = 0;
     }
 
+    // The stream inflater for raw Deflate data, reset for a new entry; nothing when zlib
+    // cannot have its memory.
+    z_stream* stream() {
+        if (!streamReady_) {
+            stream_ = {};
+            if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) return nullptr;
+            streamReady_ = true;
+        } else if (inflateReset(&stream_) != Z_OK) {
+            return nullptr;
+        }
+        return &stream_;
+    }
+
+private:
+    install_detail::MemoryBudget& budget_;
     libdeflate_decompressor* inflater_;
-    std::unique_ptr<char[]> in_, out_;
-    size_t inCap_ = 0, outCap_ = 0;
+    install_detail::ByteBuffer in_, out_;
+    uint64_t held_ = 0;
+    z_stream stream_{};
+    bool streamReady_ = false;
 };
 
-// A Deflate entry inflated in one call from its raw bytes, its CRC-32 checked here: about
-// twice as fast as the stream inflater, which was three quarters of unpacking a JDK. Nothing
-// when the memory for it cannot be had (the caller then streams the entry).
+// The file an entry goes to: created or truncated, given the permissions the entry records
+// once it is whole.
+class EntryFile {
+public:
+    static Result<EntryFile> create(const std::string& path) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) return fail(os_error_text(errno));
+        return EntryFile(fd);
+    }
+    Status write(const char* data, size_t n) { return write_all(fd_.get(), std::string_view(data, n)); }
+    Status finish(zip_t* za, zip_uint64_t index) {
+        if (auto mode = recorded_mode(za, index)) (void)::fchmod(fd_.get(), *mode);
+        return fd_.close();
+    }
+
+private:
+    explicit EntryFile(int fd) : fd_(fd) {}
+    UniqueFd fd_;
+};
+
+// A Deflate entry up to the stated size, inflated in one call from its raw bytes: about twice
+// as fast as the stream inflater, which was three quarters of unpacking a JDK. Nothing when it
+// is larger or the memory for it cannot be had (the caller then streams the entry).
 std::optional<Status> inflate_whole(zip_t* za, const Planned& p, const std::string& path, Scratch& mem) {
-    if (!p.wholeInflatable || !mem.inflater()) return std::nullopt;
-    char* in = mem.input(p.compSize);
-    char* out = in ? mem.output(p.size) : nullptr;
-    if (!out) return std::nullopt;
+    const auto& limits = install_detail::unpack_limits();
+    if (!p.deflated || p.size > limits.wholeEntry || p.compSize > limits.memoryCap) return std::nullopt;
+    if (!mem.whole_buffers(p.compSize, p.size)) return std::nullopt;
+    char* in = mem.whole_input();
+    char* out = mem.whole_output();
     std::unique_ptr<zip_file_t, EntryCloser> raw(zip_fopen_index(za, p.index, ZIP_FL_COMPRESSED));
     if (!raw) return fail(zip_strerror(za));
     for (zip_uint64_t got = 0; got < p.compSize;) {
@@ -324,29 +367,91 @@ std::optional<Status> inflate_whole(zip_t* za, const Planned& p, const std::stri
         if (n == 0) return fail(zip_code_text(ZIP_ER_EOF));
         got += static_cast<zip_uint64_t>(n);
     }
-    if (libdeflate_deflate_decompress(mem.inflater(), in, p.compSize, out, p.size, nullptr) != LIBDEFLATE_SUCCESS)
+    switch (libdeflate_deflate_decompress(mem.inflater(), in, p.compSize, out, p.size, nullptr)) {
+    case LIBDEFLATE_SUCCESS:
+        break;
+    case LIBDEFLATE_SHORT_OUTPUT:
+        return shorter_than_declared(p);
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        return longer_than_declared(p);
+    default:
         return fail(zip_code_text(ZIP_ER_COMPRESSED_DATA));
+    }
     if (libdeflate_crc32(0, out, p.size) != p.crc) return fail(zip_code_text(ZIP_ER_CRC));
 
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return fail(os_error_text(errno));
+    auto file = EntryFile::create(path);
+    if (!file) return fail(file.error());
+    // 256 KiB writes: one write of a whole 123 MiB entry cost more in the kernel's copy than
+    // inflating it.
     for (zip_uint64_t at = 0; at < p.size; at += kPiece) {
-        if (auto w = write_all(fd, std::string_view(out + at, std::min<zip_uint64_t>(kPiece, p.size - at))); !w) {
-            ::close(fd);
-            return w;
-        }
+        if (auto w = file->write(out + at, std::min<zip_uint64_t>(kPiece, p.size - at)); !w) return w;
     }
-    if (auto mode = recorded_mode(za, p.index)) (void)::fchmod(fd, *mode);
-    if (::close(fd) != 0) return fail(os_error_text(errno));
-    return Status{};
+    mem.done_with_whole();
+    return file->finish(za, p.index);
 }
 
-// One file entry: inflated whole when it can be, else streamed through the ZIP reader.
+// A stored entry, or a Deflate entry inflated piece by piece through the same two 256 KiB
+// buffers whatever its size. Nothing past the declared size is written.
+Status stream_entry(zip_t* za, const Planned& p, const std::string& path, Scratch& mem) {
+    std::unique_ptr<zip_file_t, EntryCloser> raw(zip_fopen_index(za, p.index, ZIP_FL_COMPRESSED));
+    if (!raw) return fail(zip_strerror(za));
+    z_stream* zs = nullptr;
+    if (p.deflated && !(zs = mem.stream())) return fail(zip_code_text(ZIP_ER_MEMORY));
+    auto file = EntryFile::create(path);
+    if (!file) return fail(file.error());
+
+    char* in = mem.input.data();
+    char* out = mem.output.data();
+    zip_uint64_t written = 0;
+    uint32_t crc = 0;
+    size_t filled = 0;      // bytes waiting in `out`
+    bool inputEnded = false;
+    bool streamEnded = false;
+    while (!streamEnded) {
+        if (zs ? zs->avail_in == 0 && !inputEnded : true) {
+            zip_int64_t n = zip_fread(raw.get(), zs ? in : out + filled, zs ? kPiece : kPiece - filled);
+            if (n < 0) return fail(zip_file_strerror(raw.get()));
+            if (n == 0) {
+                inputEnded = true;
+                if (!zs) streamEnded = true;
+            } else if (zs) {
+                zs->next_in = reinterpret_cast<Bytef*>(in);
+                zs->avail_in = static_cast<uInt>(n);
+            } else {
+                filled += static_cast<size_t>(n);
+            }
+        }
+        if (zs) {
+            zs->next_out = reinterpret_cast<Bytef*>(out + filled);
+            zs->avail_out = static_cast<uInt>(kPiece - filled);
+            const int rc = inflate(zs, Z_NO_FLUSH);
+            filled = kPiece - zs->avail_out;
+            if (rc == Z_STREAM_END) {
+                streamEnded = true;
+            } else if (rc == Z_BUF_ERROR && inputEnded) {
+                // The raw data ended inside the stream.
+                return written + filled < p.size ? shorter_than_declared(p) : fail(zip_code_text(ZIP_ER_COMPRESSED_DATA));
+            } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                return fail(zip_code_text(rc == Z_MEM_ERROR ? ZIP_ER_MEMORY : ZIP_ER_COMPRESSED_DATA));
+            }
+        }
+        if (written + filled > p.size) return longer_than_declared(p);
+        if (filled == kPiece || (streamEnded && filled > 0)) {
+            crc = libdeflate_crc32(crc, out, filled);
+            if (auto w = file->write(out, filled); !w) return w;
+            written += filled;
+            filled = 0;
+        }
+    }
+    if (written < p.size) return shorter_than_declared(p);
+    if (crc != p.crc) return fail(zip_code_text(ZIP_ER_CRC));
+    return file->finish(za, p.index);
+}
+
+// One file entry: inflated whole when it can be, else streamed.
 Status unpack_file(zip_t* za, const Planned& p, const std::string& path, Scratch& mem) {
     if (auto whole = inflate_whole(za, p, path, mem)) return *whole;
-    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(za, p.index, 0));
-    if (!entry) return fail(zip_strerror(za));
-    return write_entry(za, p.index, entry.get(), path, mem.piece);
+    return stream_entry(za, p, path, mem);
 }
 
 // The first failure in central-directory order among those the threads ran into: the one a
@@ -423,8 +528,9 @@ bool paths_collide(const std::vector<Planned>& plan) {
 }
 
 // Every entry in central-directory order, one at a time.
-Status unpack_in_order(zip_t* za, const std::vector<Planned>& plan, Folders& folders) {
-    Scratch mem;
+Status unpack_in_order(zip_t* za, const std::vector<Planned>& plan, Folders& folders,
+                       install_detail::MemoryBudget& budget) {
+    Scratch mem(budget);
     for (const Planned& p : plan) {
         const std::string path = folders.path_of(p.relative);
         if (p.folder) {
@@ -440,7 +546,8 @@ Status unpack_in_order(zip_t* za, const std::vector<Planned>& plan, Folders& fol
 // The folders first, in order; then the files on up to four threads, each with a reader of its
 // own, the largest entries first so that no thread is left with a long one at the end. Inflating
 // is most of the work and the entries are independent, so this is what a second core shortens.
-Status unpack_in_parallel(zip_t* za, const std::string& archive, const std::vector<Planned>& plan, Folders& folders) {
+Status unpack_in_parallel(zip_t* za, const std::string& archive, const std::vector<Planned>& plan, Folders& folders,
+                          install_detail::MemoryBudget& budget) {
     FirstFailure failure;
     std::vector<const Planned*> files;
     for (const Planned& p : plan) {
@@ -463,7 +570,7 @@ Status unpack_in_parallel(zip_t* za, const std::string& archive, const std::vect
 
     std::atomic<size_t> next{0};
     std::vector<std::unique_ptr<Scratch>> memory;
-    for (size_t i = 0; i <= readers.size(); ++i) memory.push_back(std::make_unique<Scratch>());
+    for (size_t i = 0; i <= readers.size(); ++i) memory.push_back(std::make_unique<Scratch>(budget));
     auto work = [&](zip_t* reader, Scratch& mem) {
         for (size_t k = next++; k < files.size(); k = next++) {
             const Planned& p = *files[k];
@@ -475,6 +582,7 @@ Status unpack_in_parallel(zip_t* za, const std::string& archive, const std::vect
                 failure.record(p.index, e.what());
             }
         }
+        mem.release();  // another thread may be waiting for these bytes
     };
     std::vector<std::thread> threads;
     for (size_t i = 0; i < readers.size(); ++i) {
@@ -527,18 +635,18 @@ Status unpack_entries(zip_t* za, const std::string& archive, const std::vector<s
         if (!relative) continue;
         const bool isFolder = !name.empty() && (name.back() == '/' || name.back() == '\\');
         if (!isFolder && relative->empty()) continue;
-        const bool known = (st.valid & (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD)) ==
-                           (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD);
-        const bool whole = known && st.comp_method == ZIP_CM_DEFLATE && st.size <= kWholeEntry && st.comp_size <= kWholeEntry;
-        plan.push_back({index, *relative, isFolder, whole, known ? st.comp_size : 0, known ? st.size : 0,
-                        known ? st.crc : 0});
+        // The reader always knows an entry's sizes, method and CRC from the central directory.
+        plan.push_back({index, name, *relative, isFolder, st.comp_method == ZIP_CM_DEFLATE, st.comp_size, st.size,
+                        st.crc});
     }
 
     // Entries before a failure of the first pass are written as a single pass would have
     // written them before stopping there; their own failures come first.
     Folders folders(scratch.string());
-    Status written = paths_collide(plan) ? unpack_in_order(za, plan, folders)
-                                         : unpack_in_parallel(za, archive, plan, folders);
+    install_detail::MemoryBudget budget(install_detail::unpack_limits().memoryCap);
+    Status written = paths_collide(plan) ? unpack_in_order(za, plan, folders, budget)
+                                         : unpack_in_parallel(za, archive, plan, folders, budget);
+    install_detail::set_last_unpack_peak(budget.peak());
     if (!written) return written;
     return checked;
 }

@@ -7,7 +7,7 @@
 //   state     client_state with an installed 512 MiB client whose record has no digest yet
 //             (so the command checks the file)  vs  openssl dgst -sha256
 //   app_info  --invoke app_info  vs  a program that only loads the launcher's shared libraries
-// Goals (wall-clock): runtime at most 1.00, client at most 0.75; the others are reported (app_info
+// Goals (wall-clock): runtime at most 0.50, client at most 0.75; the others are reported (app_info
 // is what loading the libraries costs: its CPU ratio should stay about 1).
 // Usage: install_commands_bench [runtime|client|resume|state|app_info]...   (all when none is
 // named); ROUNDS=N pairs (default 5, at least 5).
@@ -49,7 +49,7 @@ void make_big_file(const std::string& path) {
 // Runs a program with a clean environment (no JAVA_HOME, no TARNWICK_ settings), its standard
 // output into `out`; true when it exits 0 and its last line holds `expect`.
 bool run(const std::vector<std::string>& argv, const std::string& user, const std::string& out,
-         const std::string& expect) {
+         const std::string& expect, bench::Usage* usage = nullptr) {
     std::string home = "HOME=" + user, path = "PATH=/usr/bin:/bin";
     char* envp[] = {home.data(), path.data(), nullptr};
     std::vector<char*> args;
@@ -62,10 +62,9 @@ bool run(const std::vector<std::string>& argv, const std::string& user, const st
     int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const bool exited0 = bench::wait_child(pid, usage);
     std::string text = read_text(out);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.find(expect) == std::string::npos) {
+    if (!exited0 || text.find(expect) == std::string::npos) {
         std::printf("%s answered: %s\n", argv[0].c_str(), text.substr(text.size() > 400 ? text.size() - 400 : 0).c_str());
         return false;
     }
@@ -87,10 +86,11 @@ struct Setup {
     void serve() { nginx = std::make_unique<Nginx>(site); }
 
     // `manifest` published as site/NAME; the launcher asked for COMMAND against it.
-    bool launcher(const std::string& command, const std::string& manifestName, const std::string& expect) {
+    bool launcher(const std::string& command, const std::string& manifestName, const std::string& expect,
+                  bench::Usage* usage = nullptr) {
         return run({TARNWICK_LAUNCHER, "--invoke", command, "{}", "-Dtarnwick.manifest=" + nginx->url("/" + manifestName),
                     "-Dtarnwick.home=" + home},
-                   user, dir / "answer.txt", expect);
+                   user, dir / "answer.txt", expect, usage);
     }
     void publish(const std::string& name, const std::string& text) { write_text(site + "/" + name, text); }
 
@@ -119,7 +119,7 @@ int bench_runtime() {
     // The machine's JDK under one top folder, links followed (dangling ones left out).
     sh("cd '" + s.dir.path() + "' && mkdir jdk && cp -rL " + kJdk + "/. jdk/ 2>/dev/null");
     if (sh("cd '" + s.dir.path() + "' && zip -qr site/jdk.zip jdk && rm -rf jdk") != 0) return 1;
-    std::printf("runtime: archive of %.0f MB\n", fs::file_size(s.site + "/jdk.zip") / 1e6);
+    std::printf("runtime: archive %s\n", bench::zip_summary(s.site + "/jdk.zip").c_str());
     // An installed, current client, so that the update has the runtime to do only.
     const std::string client = pattern_bytes(1 << 20, 5);
     write_text(s.site + "/client.jar", client);
@@ -136,15 +136,21 @@ int bench_runtime() {
         });
     };
     const std::string zip = s.peer + "/jdk.zip";
+    // Peak memory: the launcher's whole process; the peer's is the largest of its three tools
+    // (bsdtar's, as it turns out).
+    bench::Usage ours, peer;
     int rc = bench::compare(
         "runtime", rounds(), 0, prepare,
-        [&] { return s.launcher("client_update", "runtime.properties", "\"runtime\":\"Tarn-Wick runtime 17\""); },
+        [&] {
+            return s.launcher("client_update", "runtime.properties", "\"runtime\":\"Tarn-Wick runtime 17\"", &ours);
+        },
         "curl; openssl; bsdtar",
         [&] {
-            return sh("curl -s -f -o '" + zip + "' '" + archiveUrl + "' && openssl dgst -sha256 '" + zip +
-                      "' >/dev/null && bsdtar -xf '" + zip + "' -C '" + s.peer + "'") == 0;
+            return bench::shell("curl -s -f -o '" + zip + "' '" + archiveUrl + "' && openssl dgst -sha256 '" + zip +
+                                    "' >/dev/null && bsdtar -xf '" + zip + "' -C '" + s.peer + "'",
+                                &peer);
         },
-        1.00, RUSAGE_CHILDREN);
+        0.50, RUSAGE_CHILDREN, &ours, &peer);
     s.reset();
     return rc;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "install/bench/bench_common.h"
+#include "install/extract_memory.h"
 #include "install/tests/support.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +78,10 @@ int bench_extract(const TempDir& dir) {
     sh("cd '" + dir.path() + "' && mkdir jdk && cp -rL " + kJdk + "/. jdk/ 2>/dev/null");
     if (sh("cd '" + dir.path() + "' && zip -qr jdk.zip jdk && rm -rf jdk") != 0) return 1;
     const std::string archive = dir / "jdk.zip";
-    std::printf("extract: archive of %.0f MB\n", fs::file_size(archive) / 1e6);
+    const auto& limits = install_detail::unpack_limits();
+    std::printf("extract: archive %s; entries up to %llu MiB inflated whole within %llu MiB\n",
+                bench::zip_summary(archive).c_str(), static_cast<unsigned long long>(limits.wholeEntry >> 20),
+                static_cast<unsigned long long>(limits.memoryCap >> 20));
     const std::string home = dir / "home";
     auto clean = [&] {
         fs::remove_all(home);
@@ -88,14 +92,21 @@ int bench_extract(const TempDir& dir) {
         fs::create_hard_link(archive, home + "/runtime/17.zip");
         sync();
     };
+    // Ours runs in a child process of its own, so that its peak memory is the unpack's.
+    bench::Usage ours, peer;
+    auto unpack = [&] {
+        auto r = extract_runtime(home, home + "/runtime/17.zip", "17");
+        if (!r) std::printf("extract: %s\n", r.error().c_str());
+        return r.ok();
+    };
     int rc = bench::compare(
-        "extract", kRounds, 0, clean,
-        [&] {
-            auto r = extract_runtime(home, home + "/runtime/17.zip", "17");
-            if (!r) std::printf("extract: %s\n", r.error().c_str());
-            return r.ok();
-        },
-        "bsdtar -xf", [&] { return sh("bsdtar -xf '" + archive + "' -C '" + dir / "bsdtar" + "'") == 0; }, 1.15);
+        "extract", kRounds, 0, clean, [&] { return bench::in_child(unpack, &ours); }, "bsdtar -xf",
+        [&] { return bench::shell("bsdtar -xf '" + archive + "' -C '" + dir / "bsdtar" + "'", &peer); }, 1.15,
+        RUSAGE_CHILDREN, &ours, &peer);
+    clean();
+    if (rc == 0 && unpack())
+        std::printf("%-10s whole-entry buffers held at most %.0f MiB at once\n", "",
+                    install_detail::last_unpack_peak() / 1048576.0);
     fs::remove_all(home);
     fs::remove_all(dir / "bsdtar");
     return rc;

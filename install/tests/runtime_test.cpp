@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "install/extract_memory.h"
 #include "install/extract_paths.h"
 #include "install/tests/support.h"
 
@@ -344,6 +345,80 @@ TEST_F(Extract, ManyThreadsLeaveWhatOnePassWould) {
     auto r = extract(work / "two.zip", "2");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "CRC error");
+}
+
+// Lowers the unpacking limits for one test, so that small archives take both paths.
+struct LimitsFor {
+    explicit LimitsFor(install_detail::UnpackLimits limits) : saved(install_detail::unpack_limits()) {
+        install_detail::unpack_limits() = limits;
+    }
+    ~LimitsFor() { install_detail::unpack_limits() = saved; }
+    install_detail::UnpackLimits saved;
+};
+
+// An entry's data must come to exactly the size the archive declares for it, whether it is
+// inflated whole, inflated as a stream or stored; nothing past that size is written.
+TEST_F(Extract, EntriesMatchTheirDeclaredSize) {
+    // zipfile writes the entry; its declared size (local header and central directory) is
+    // then patched, the CRC left that of the real data.
+    auto make = [&](const std::string& name, bool deflated, size_t dataSize, uint64_t declared) {
+        ASSERT_EQ(sh("cd " + work.path() + " && python3 -c \"import zipfile,struct,random\n"
+                     "data=random.Random(3).randbytes(" + std::to_string(dataSize / 2) + ")*2\n"
+                     "with zipfile.ZipFile('" + name + "','w',zipfile." + (deflated ? "ZIP_DEFLATED" : "ZIP_STORED") +
+                     ") as z: z.writestr('jdk/bin/java',data)\n"
+                     "d=bytearray(open('" + name + "','rb').read())\n"
+                     "c=d.find(b'PK\\x01\\x02')\n"
+                     "d[22:26]=d[c+24:c+28]=struct.pack('<I'," + std::to_string(declared) + ")\n"
+                     "open('" + name + "','wb').write(d)\""),
+                  0);
+    };
+    const install_detail::UnpackLimits small{256u << 10, 1u << 20};
+    struct Case {
+        std::string archive;
+        bool deflated;
+        size_t dataSize;
+        uint64_t declared;
+        install_detail::UnpackLimits limits;  // streamed when the declared size is above limits.wholeEntry
+        std::string error;
+    };
+    const std::string entry = "The runtime archive's entry jdk/bin/java is ";
+    for (const auto& c : std::vector<Case>{
+             {"whole-longer.zip", true, 200000, 100000, {}, entry + "longer than the 100000 bytes it declares."},
+             {"whole-shorter.zip", true, 200000, 300000, {}, entry + "shorter than the 300000 bytes it declares."},
+             {"stream-longer.zip", true, 1000000, 600000, small, entry + "longer than the 600000 bytes it declares."},
+             {"stream-shorter.zip", true, 1000000, 300u << 20, {},
+              entry + "shorter than the 314572800 bytes it declares."},
+             {"stored-longer.zip", false, 1000000, 600000, {}, entry + "longer than the 600000 bytes it declares."},
+             {"stored-shorter.zip", false, 1000000, 1200000, {}, entry + "shorter than the 1200000 bytes it declares."},
+         }) {
+        SCOPED_TRACE(c.archive);
+        make(c.archive, c.deflated, c.dataSize, c.declared);
+        LimitsFor limits(c.limits);
+        auto r = extract(work / c.archive);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), c.error);
+        const std::string written = home / "runtime/21.0.5_11.tmp/jdk/bin/java";
+        if (fs::exists(written)) EXPECT_LE(fs::file_size(written), c.declared);
+    }
+}
+
+// Entries inflated whole hold their buffers within one cap for all threads together; larger
+// entries are streamed. The test lowers both limits so that a few small entries meet them.
+TEST_F(Extract, WholeEntriesStayWithinTheMemoryCap) {
+    LimitsFor limits({512u << 10, 1u << 20});
+    ASSERT_EQ(sh("cd " + work.path() + " && python3 -c \"import zipfile,random\n"
+                 "r=random.Random(5)\n"
+                 "with zipfile.ZipFile('rt.zip','w',zipfile.ZIP_DEFLATED) as z:\n"
+                 " z.writestr('jdk/bin/java','#!/bin/sh\\n')\n"
+                 " for i in range(12): z.writestr('jdk/lib/part%d' % i, r.randbytes(400000))\n"
+                 " z.writestr('jdk/lib/modules', r.randbytes(3000000))\""),
+              0);
+    ASSERT_EQ(sh("mkdir -p " + work / "expected" + " && cd " + work / "expected" + " && bsdtar -xf ../rt.zip"), 0);
+    auto folder = extract(work / "rt.zip", "1");
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_GT(install_detail::last_unpack_peak(), 0u);
+    EXPECT_LE(install_detail::last_unpack_peak(), 1u << 20);
+    EXPECT_EQ(sh("diff -r " + work / "expected/jdk" + " " + *folder), 0);
 }
 
 // The machine's own JDK, zipped under one top folder, becomes a runtime that runs.
