@@ -6,13 +6,20 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { setTimeout as delay } from 'node:timers/promises';
 import { By } from 'selenium-webdriver';
 import { click, fill, find, heading, signInWithAccount, waitForText } from '../lib/page.mjs';
 import { saveWindowShot } from '../lib/shots.mjs';
 import { launcherSuite } from '../lib/suite.mjs';
 import { launcher, until } from '../lib/window.mjs';
-import { clickOnScreen, doubleClickOnScreen, dragOnScreen, windowGeometry, windowState, windowsTitled } from '../lib/x11.mjs';
+import {
+  clickOnScreen,
+  doubleClickOnScreen,
+  dragOnScreen,
+  windowAtRest,
+  windowGeometry,
+  windowState,
+  windowsTitled,
+} from '../lib/x11.mjs';
 
 const USER = 'Ada Frost';
 const PASSWORD = 'correct horse 42';
@@ -131,31 +138,34 @@ test('Minimise iconifies the window; a second start brings it back', async () =>
 
 test('Maximise, or a double press on the title bar, fills the screen and restores the window', async () => {
   const id = theWindow();
-  const before = windowGeometry(rig.display, id);
+  const before = await windowAtRest(rig.display, id, session);
   assert.deepEqual([before.width, before.height], [1280, 830]);
   const maximise = () => clickOnScreen(rig.display, id, session, '.titlebar button[aria-label="Maximise"]');
+  const fillsScreen = () => {
+    const g = windowGeometry(rig.display, id);
+    return g.x === 0 && g.y === 0 && g.width === 1920 && g.height === 1080;
+  };
+  const restored = () => {
+    const g = windowGeometry(rig.display, id);
+    return g.x === before.x && g.y === before.y && g.width === before.width && g.height === before.height;
+  };
 
   await maximise();
   await until('the window to be maximised', () => windowState(rig.display, id).maximized);
-  await until('the window to fill the screen', () => {
-    const g = windowGeometry(rig.display, id);
-    return g.x === 0 && g.y === 0 && g.width === 1920 && g.height === 1080;
-  });
+  await until('the window to fill the screen', fillsScreen);
   // The page follows the window: it is laid out for the whole screen.
   await until('the page to fill the window', async () => (await session.executeScript('return window.innerWidth')) === 1920);
   await saveWindowShot(rig, session, 'launcher-maximised.png');
 
   await maximise();
   await until('the window to be restored', () => !windowState(rig.display, id).maximized);
-  const restored = () => {
-    const g = windowGeometry(rig.display, id);
-    return g.x === before.x && g.y === before.y && g.width === before.width && g.height === before.height;
-  };
   await until('the window to take its old place', restored);
 
-  // A double press on the title bar does the same, as on any window's title.
+  // A double press on the title bar does the same, as on any window's title. Each press is
+  // aimed once the window has settled and the page is laid out at its new size.
   await doubleClickOnScreen(rig.display, id, session, '.titlebar-space');
   await until('a double press to maximise', () => windowState(rig.display, id).maximized);
+  await until('the window to fill the screen after a double press', fillsScreen);
   await doubleClickOnScreen(rig.display, id, session, '.titlebar-space');
   await until('a second double press to restore', () => !windowState(rig.display, id).maximized);
   await until('the window to take its old place again', restored);
@@ -163,20 +173,15 @@ test('Maximise, or a double press on the title bar, fills the screen and restore
 
 test('dragging the title bar moves the window; its buttons do not', async () => {
   const id = theWindow();
-  const before = windowGeometry(rig.display, id);
+  const before = await windowAtRest(rig.display, id, session);
   await dragOnScreen(rig.display, id, session, '.titlebar-space', -150, 60);
-  await until('the window to follow the drag', () => {
-    const g = windowGeometry(rig.display, id);
-    return g.x === before.x - 150 && g.y === before.y + 60;
-  });
-  const moved = windowGeometry(rig.display, id);
-  assert.deepEqual([moved.width, moved.height], [before.width, before.height]);
+  const moved = await windowAtRest(rig.display, id, session);
+  assert.deepEqual(moved, { x: before.x - 150, y: before.y + 60, width: before.width, height: before.height });
   // A plain click on the bar, and a press on a button that slides off it, are no drag.
   await clickOnScreen(rig.display, id, session, '.titlebar-space');
-  await delay(300);
-  assert.deepEqual(windowGeometry(rig.display, id), moved);
-  await dragOnScreen(rig.display, id, session, '.titlebar button[aria-label="Maximise"]', 0, 80);
-  assert.deepEqual(windowGeometry(rig.display, id), moved);
+  assert.deepEqual(await windowAtRest(rig.display, id, session), moved);
+  await dragOnScreen(rig.display, id, session, '.titlebar button[aria-label="Maximise"]', 0, 80, { follow: false });
+  assert.deepEqual(await windowAtRest(rig.display, id, session), moved);
   assert.equal(windowState(rig.display, id).maximized, false);
 });
 
@@ -193,7 +198,7 @@ test('Close ends the launcher', async () => {
     }
   };
   assert.ok(alive());
-  await clickOnScreen(rig.display, id, session, '.titlebar button[aria-label="Close"]');
+  await clickOnScreen(rig.display, id, session, '.titlebar button[aria-label="Close"]', { awaitPage: false });
   await until('the launcher process to end', () => !alive());
   await until('the window to be gone', () => windowsTitled(rig.display, 'Tarn-Wick').length === 0);
   session = null; // nothing left to quit

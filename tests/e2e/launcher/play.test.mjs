@@ -14,7 +14,7 @@ import { click, find, recordEvents, recordedEvents, waitForText } from '../lib/p
 import { saveWindowShot } from '../lib/shots.mjs';
 import { launcherSuite, signInFirstTime } from '../lib/suite.mjs';
 import { until } from '../lib/window.mjs';
-import { windowState, windowsTitled } from '../lib/x11.mjs';
+import { watchWindowState, windowState, windowsTitled } from '../lib/x11.mjs';
 
 const USER = 'Bo Hale';
 const PASSWORD = 'sleet and ember';
@@ -52,6 +52,15 @@ function clientProcess() {
     } catch {} // ended while we looked
   }
   return null;
+}
+
+// Looks for the demo client's process every 20 ms from now on, beside whatever the test waits
+// for: the game runs for a moment only, and a test that looked only after the page said
+// "Started." could miss it on a loaded machine. `pid()` is the first one seen.
+function watchClientProcess() {
+  let seen = null;
+  const timer = setInterval(() => (seen ??= clientProcess()), 20);
+  return { pid: () => seen ?? (seen = clientProcess()), stop: () => clearInterval(timer) };
 }
 
 // Records every change of the Play panel as the player sees it: the button's label and
@@ -108,7 +117,7 @@ test('a fresh home gets the client at boot; signed in, the Play panel says it is
   assert.equal(await play.getText(), 'Play Now');
 });
 
-test('Play with the 2011 visuals installs a newly published client, starts it and follows it to its exit', async () => {
+test('Play with the 2011 visuals installs a newly published client, starts it and follows it to its exit', async (t) => {
   // A new client release (a bigger jar, served slowly) appears while the launcher is open.
   const release = path.join(server.data, 'updates', 'files', 'dudadod-client-1.0.1.jar');
   fs.mkdirSync(path.dirname(release), { recursive: true });
@@ -130,6 +139,8 @@ test('Play with the 2011 visuals installs a newly published client, starts it an
 
   await recordEvents(session, ['client-exit']);
   await watchPlayPanel();
+  const game = watchClientProcess();
+  t.after(() => game.stop());
   await click(session, 'Play Now');
 
   // The chooser starts with the settings' choice (VALE, high detail).
@@ -151,7 +162,8 @@ test('Play with the 2011 visuals installs a newly published client, starts it an
   await waitForText(session, 'Started.', 60000);
   const afterPlay = server.requests.length;
   // The game runs: its process is there while the Play button is back.
-  assert.ok(await until('the demo client process', () => clientProcess(), 10000));
+  assert.ok(await until('the demo client process', () => game.pid(), 10000));
+  game.stop();
   const history = await panelHistory();
   assert.deepEqual(history.at(-1), { button: 'Play Now', disabled: false, status: 'Started.', tone: 'yellow', bar: null });
 
@@ -232,12 +244,21 @@ test('settings: memory and minimise-on-play are saved to the file and the next g
   await until('the focus on the chosen card', () =>
     session.executeScript('return document.activeElement?.getAttribute("aria-checked") === "true"'),
   );
-  await session.switchTo().activeElement().sendKeys('\uE007'); // Enter on the chosen card
-
   const [id] = windowsTitled(rig.display, 'Tarn-Wick');
-  await until('the launcher to be minimised while the game runs', () => windowState(rig.display, id).iconic, 30000);
-  await until('client-exit', async () => (await recordedEvents(session)).some((e) => e.event === 'client-exit'), 20000);
-  await until('the launcher window to come back', () => !windowState(rig.display, id).iconic);
+  const watch = await watchWindowState(rig.display, id);
+  try {
+    await session.switchTo().activeElement().sendKeys('\uE007'); // Enter on the chosen card
+    // Recorded as X announces it: the game runs for a moment only, and a loaded machine can
+    // let the whole of it pass between two polls.
+    await until('the launcher to be minimised while the game runs', () => watch.states().includes('Iconic'), 30000);
+    await until('client-exit', async () => (await recordedEvents(session)).some((e) => e.event === 'client-exit'), 20000);
+    await until('the launcher window to come back', () => {
+      const states = watch.states();
+      return states.lastIndexOf('Normal') > states.indexOf('Iconic') && !windowState(rig.display, id).iconic;
+    });
+  } finally {
+    watch.stop();
+  }
   const log = clientLog();
   assert.ok(log.split('\n').includes('argv: -Xmx3072m'), log);
   assert.ok(log.split('\n').includes('argv: -Dtarnwick.memory=3072'), log);

@@ -37,7 +37,7 @@ function pixel(image, x, y) {
 // takes a moment to reach the screen).
 export async function saveWindowShot(rig, session, name, { dimmed = false } = {}) {
   let picture;
-  for (const end = Date.now() + 5000; ; ) {
+  for (const end = Date.now() + 20000; ; ) {
     await session.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))');
     const screen = captureDisplay(rig.display);
     const r = await session.manage().window().getRect();
