@@ -4,12 +4,13 @@ import { useFrame, usePageState } from '../../frame/context';
 import { imageUrl } from '../../api/contentModel';
 import { WikiActions } from './actions';
 import { fullResults, markPieces, resultsCount, suggest, WIKI_NAME } from './model';
-import { pageRoute, WikiLink } from './parts';
+import { pageRoute, useGo, WikiLink } from './parts';
 
 export function SearchBox({ onResults }: { onResults: (q: string) => void }) {
   const frame = useFrame();
   const s = usePageState();
   const actions = frame.use(WikiActions);
+  const go = useGo();
   const [query, setQuery] = useState('');
   const [open, setOpen] = useState(false);
   const [selected, setSelected] = useState(-1);
@@ -37,7 +38,7 @@ export function SearchBox({ onResults }: { onResults: (q: string) => void }) {
     const text = q;
     leave();
     if (!h) onResults(text);
-    else frame.navigate(h.kind === 'page' ? pageRoute(h.entry.slug) : pageRoute(h.entry.slug) + '/' + h.section.id);
+    else go(h.kind === 'page' ? pageRoute(h.entry.slug) : pageRoute(h.entry.slug) + '/' + h.section.id);
   };
   const marked = (text: string) => markPieces(text, q).map((p, i) => (p.mark ? <mark key={i}>{p.text}</mark> : <span key={i}>{p.text}</span>));
   const shown = open && q !== '';

@@ -6,7 +6,7 @@ import type { Screen } from '../../util/routes';
 import { EMPTY_SLOT } from '../../api/contentModel';
 import { WikiActions } from './actions';
 import { MAIN_SLUG, splitArticle, wikiGroups } from './model';
-import { pageRoute } from './parts';
+import { pageRoute, WikiMoves } from './parts';
 import { SideColumn } from './SideColumn';
 import { FullResults, SearchBox } from './SearchView';
 import { ArticleView, Missing } from './ArticleView';
@@ -41,6 +41,13 @@ export function WikiScreen({ screen }: { screen: Screen }) {
   const width = useWidth(root);
   const [sideOpen, setSideOpen] = useState(false);
   const [results, setResults] = useState<{ query: string; route: string } | null>(null);
+  // Counts the moves, so that a move to the route already shown empties the search box too.
+  const [moves, setMoves] = useState(0);
+  const go = (route: string) => {
+    setResults(null);
+    setMoves((n) => n + 1);
+    frame.navigate(route);
+  };
   useEffect(() => frame.use(WikiActions).open(slug), [frame, slug]);
   const mainSlot = s.pages[MAIN_SLUG] ?? EMPTY_SLOT;
   const slot = s.pages[slug] ?? EMPTY_SLOT;
@@ -65,41 +72,43 @@ export function WikiScreen({ screen }: { screen: Screen }) {
   else body = <p class="wk-loading">Loading...</p>;
   const side = <SideColumn groups={groups} titles={titles} slug={slug} onPick={() => setSideOpen(false)} />;
   return (
-    <section class="screen" data-screen="wiki">
-      <div class={'wiki wk-' + width} ref={root}>
-        {width === 'wide' ? side : sideOpen && (
-          <>
-            <div class="wk-backdrop" onClick={() => setSideOpen(false)} />
-            <div class="wk-side-over">{side}</div>
-          </>
-        )}
-        <div class="wk-main" ref={main}>
-          <div class="wk-topbar">
-            {width !== 'wide' && (
-              <button type="button" class="wk-pages" title="All wiki pages" onClick={() => setSideOpen(true)}>
-                Pages
-              </button>
-            )}
-            <span class="wk-tab current">{view}</span>
-            {view !== 'Main Page' && width !== 'narrow' && (
-              <a
-                class="wk-tab"
-                href={'#' + pageRoute(MAIN_SLUG)}
-                onClick={(e) => {
-                  e.preventDefault();
-                  setResults(null);
-                  frame.navigate(pageRoute(MAIN_SLUG));
-                }}
-              >
-                Main Page
-              </a>
-            )}
-            <span class="wk-space" />
-            <SearchBox onResults={(query) => setResults({ query, route: s.route })} />
+    <WikiMoves.Provider value={go}>
+      <section class="screen" data-screen="wiki">
+        <div class={'wiki wk-' + width} ref={root}>
+          {width === 'wide' ? side : sideOpen && (
+            <>
+              <div class="wk-backdrop" onClick={() => setSideOpen(false)} />
+              <div class="wk-side-over">{side}</div>
+            </>
+          )}
+          <div class="wk-main" ref={main}>
+            <div class="wk-topbar">
+              {width !== 'wide' && (
+                <button type="button" class="wk-pages" title="All wiki pages" onClick={() => setSideOpen(true)}>
+                  Pages
+                </button>
+              )}
+              <span class="wk-tab current">{view}</span>
+              {view !== 'Main Page' && width !== 'narrow' && (
+                <a
+                  class="wk-tab"
+                  href={'#' + pageRoute(MAIN_SLUG)}
+                  onClick={(e) => {
+                    e.preventDefault();
+                    go(pageRoute(MAIN_SLUG));
+                  }}
+                >
+                  Main Page
+                </a>
+              )}
+              <span class="wk-space" />
+              {/* A fresh box for every route and every move: every navigation empties it. */}
+              <SearchBox key={s.route + '#' + moves} onResults={(query) => setResults({ query, route: s.route })} />
+            </div>
+            {body}
           </div>
-          {body}
         </div>
-      </div>
-    </section>
+      </section>
+    </WikiMoves.Provider>
   );
 }

@@ -1,6 +1,7 @@
 // Pieces every wiki view draws with: links to wiki pages, wiki texts, body blocks and figures,
 // and the footer.
-import type { ComponentChildren } from 'preact';
+import { createContext, type ComponentChildren } from 'preact';
+import { useContext } from 'preact/hooks';
 import { RichText } from '../../components/RichText';
 import { SpriteImage } from '../../components/SpriteImage';
 import { useFrame } from '../../frame/context';
@@ -11,9 +12,24 @@ import { anchorOf, footerText } from './model';
 
 export const pageRoute = (slug: string) => '/page/' + slug;
 
-export function useGo() {
+/** How the wiki's views move, given by the wiki screen: every move ends the full results and
+ *  empties the search box, also a move to the route already shown (the route does not change). */
+export const WikiMoves = createContext<((route: string) => void) | null>(null);
+
+export function useGo(): (route: string) => void {
   const frame = useFrame();
-  return (route: string) => frame.navigate(route);
+  return useContext(WikiMoves) ?? ((route) => frame.navigate(route));
+}
+
+/** A link's target: routes move as `useGo`, other targets (outside addresses) go to the frame. */
+export function useGoTarget(): (t: Target) => void {
+  const frame = useFrame();
+  const go = useGo();
+  return (t) => {
+    const route = targetRoute(t);
+    if (route) go(route);
+    else frame.goTarget(t);
+  };
 }
 
 export function WikiLink({ slug, section, children, class: cls }: { slug: string; section?: string; children: ComponentChildren; class?: string }) {
@@ -34,11 +50,11 @@ export function WikiLink({ slug, section, children, class: cls }: { slug: string
 }
 
 export function WikiText({ text }: { text: unknown }) {
-  const frame = useFrame();
+  const goTarget = useGoTarget();
   return (
     <RichText
       paragraphs={parseWikiText(text)}
-      onTarget={(t) => frame.goTarget(t)}
+      onTarget={goTarget}
       href={(t) => (targetRoute(t) ? '#' + targetRoute(t) : null)}
       linkClass={(t: Target) => (t.type === 'url' ? 'wk-external' : t.type === 'page' && /^wiki(-|$)/.test(t.value) ? undefined : 'wk-launcher')}
     />
@@ -71,7 +87,7 @@ export function Figure({ b }: { b: Json }) {
 }
 
 export function ButtonLink({ b }: { b: Json }) {
-  const frame = useFrame();
+  const goTarget = useGoTarget();
   const t = blockTarget(b.target);
   const label = readText(b.label);
   if (!t) return <span>{label}</span>;
@@ -83,7 +99,7 @@ export function ButtonLink({ b }: { b: Json }) {
       title={t.type === 'url' ? t.value : undefined}
       onClick={(e) => {
         e.preventDefault();
-        frame.goTarget(t);
+        goTarget(t);
       }}
     >
       {label}
