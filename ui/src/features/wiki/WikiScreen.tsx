@@ -11,6 +11,7 @@ import { SideColumn } from './SideColumn';
 import { FullResults, SearchBox } from './SearchView';
 import { ArticleView, Missing } from './ArticleView';
 import { MainPage } from './MainPageView';
+import './wiki.css';
 
 /** The wiki area's width class: "wide" beside the side column, "mid" behind a button, "narrow". */
 function useWidth(ref: { current: HTMLElement | null }): 'wide' | 'mid' | 'narrow' {
@@ -74,7 +75,7 @@ export function WikiScreen({ screen }: { screen: Screen }) {
   return (
     <WikiMoves.Provider value={go}>
       <section class="screen" data-screen="wiki">
-        <div class={'wiki wk-' + width} ref={root}>
+        <div class={'wk wk-' + width} ref={root}>
           {width === 'wide' ? side : sideOpen && (
             <>
               <div class="wk-backdrop" onClick={() => setSideOpen(false)} />
