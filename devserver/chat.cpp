@@ -1,7 +1,9 @@
 #include "devserver/chat.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "core/text.h"
 #include "devserver/account_routes.h"
 
 namespace devserver {
@@ -17,6 +19,13 @@ std::optional<int64_t> whole(const std::string& text) {
     } catch (...) {
     }
     return std::nullopt;
+}
+
+// Names and messages are limited in characters (code points), as the page counts them, not in
+// bytes: 50 "é" are 50 characters. A text that is not UTF-8 is over every limit.
+size_t characters(const std::string& text) {
+    auto decoded = tw::utf8_decode(text);
+    return decoded ? decoded->size() : std::numeric_limits<size_t>::max();
 }
 
 void refuse(Response& res, int status, const std::string& text, const char* code) {
@@ -87,6 +96,17 @@ bool FriendsChat::muted(int64_t account_id) {
     return false;
 }
 
+// Each sample channel has its own members in game: the community's are those of the messages
+// sample, the others' are listed by owner in the rules; any other channel has none.
+ojson FriendsChat::sample_members(const Channel& c) const {
+    if (lower_ascii(c.name) == lower_ascii(page_.sample("fc-characters").value("community", "")))
+        return page_.sample("fc-messages")["channel"].value("members", ojson::array());
+    const ojson& listed = page_.sample("fc-rules").value("members", ojson::object());
+    for (const auto& [owner, members] : listed.items())
+        if (lower_ascii(owner) == lower_ascii(c.name) && members.is_array()) return members;
+    return ojson::array();
+}
+
 // A channel's talk rank keeps guests quiet; the owner always talks in their own channel.
 bool FriendsChat::can_talk(const Channel& c, const std::string& who) const {
     if (lower_ascii(who) == lower_ascii(c.name)) return true;
@@ -112,7 +132,7 @@ void FriendsChat::install(Routes& routes) {
 
     routes.get("/auth/v2/fc/messages", signed_in(accounts_, [this](const Request& req, Response& res, const AccountView& a) {
         std::string asked = trim_space(query_param(req, "channel"));
-        if (asked.empty() || asked.size() > 12) return refuse(res, 400, "Enter a channel owner's name.", "bad_channel");
+        if (asked.empty() || characters(asked) > 12) return refuse(res, 400, "Enter a channel owner's name.", "bad_channel");
         auto who = speaker(a, whole(query_param(req, "account_id")), res);
         if (!who) return;
         auto name = owner(&a, asked);
@@ -129,6 +149,7 @@ void FriendsChat::install(Routes& routes) {
 
         ojson answer = page_.sample("fc-messages");
         ojson& info = answer["channel"];
+        info["members"] = sample_members(c);
         info["name"] = c.name;
         info["owner"] = c.name;
         info["can_talk"] = can_talk(c, who->name);
@@ -169,7 +190,7 @@ void FriendsChat::install(Routes& routes) {
         if (muted(who->account_id)) return refuse(res, 403, "You are muted.", "muted");
         if (!can_talk(c, who->name)) return refuse(res, 403, "You are not high enough rank to talk here.", "rank");
         if (text.empty()) return refuse(res, 400, "Type a message first.", "empty");
-        if (int64_t(text.size()) > max_len)
+        if (characters(text) > size_t(std::max<int64_t>(0, max_len)))
             return refuse(res, 400, "Messages are at most " + std::to_string(max_len) + " characters.", "too_long");
         auto& sent = sent_[who->account_id];
         int64_t window = rules["rate_limit"].value("per_ms", int64_t(10000));

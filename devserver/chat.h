@@ -55,6 +55,7 @@ private:
     Channel& channel(const std::string& owner_name);
     bool muted(int64_t account_id);
     bool can_talk(const Channel& c, const std::string& who) const;
+    ojson sample_members(const Channel& c) const;
     ojson append(Channel& c, ojson line);
 
     const DevServerOptions& opts_;

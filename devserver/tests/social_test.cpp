@@ -236,6 +236,32 @@ TEST_F(ChatTest, MutedRankAndRateLimitRefuseWithTheirCodes) {
     EXPECT_EQ(send("Tarn Wick", "back").status, 200);
 }
 
+TEST_F(ChatTest, NamesAndMessagesAreCountedInCharactersNotBytes) {
+    std::string e_acute = "\xC3\xA9";  // "é": one character, two bytes
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    Reply fifty = send("Tarn Wick", times(e_acute, 50));
+    EXPECT_EQ(fifty.status, 200) << fifty.body;
+    EXPECT_EQ(send("Tarn Wick", times(e_acute, 80)).status, 200);
+    Reply long_one = send("Tarn Wick", times(e_acute, 81));
+    EXPECT_EQ(long_one.js()["error"], "Messages are at most 80 characters.");
+    // Twelve accented characters make a name that may have a channel; thirteen do not.
+    EXPECT_EQ(poll("%C3%89" + times("%C3%A9", 11)).js()["code"], "no_channel");
+    EXPECT_EQ(poll("%C3%89" + times("%C3%A9", 12)).js()["code"], "bad_channel");
+    EXPECT_EQ(poll("%FF%FE").js()["code"], "bad_channel") << "not UTF-8";
+}
+
+TEST_F(ChatTest, EachSampleChannelHasItsOwnMembers) {
+    std::vector<std::string> community = members(poll("Tarn%20Wick").js()), zezima = members(poll("Zezima").js()),
+                             own = members(poll("Tester").js());
+    EXPECT_EQ(community, (std::vector<std::string>{"Mod Ash", "Zezima", "Ranger", "Tester"}));
+    EXPECT_EQ(zezima, (std::vector<std::string>{"Zezima", "Woox", "Sparc Mac", "Tester"}));
+    EXPECT_EQ(own, (std::vector<std::string>{"Tester"})) << "a channel without sample members has its readers only";
+}
+
 TEST_F(ChatTest, BusyGameAnswers503ThenRecovers) {
     ASSERT_EQ(post("/__test/faults", {{"path", "/auth/v2/fc/messages"}, {"kind", "status"}, {"status", 503}, {"times", 1}}).status, 200);
     EXPECT_EQ(poll("Tarn%20Wick").status, 503);

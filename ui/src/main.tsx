@@ -2,6 +2,7 @@
 // run the boot sequence.
 import { render } from 'preact';
 import './style.css';
+import './components/components.css';
 import { launcherHost } from './host/launcherHost';
 import { browserHost } from './host/browserHost';
 import { mockOfQuery } from './host/mockHost';

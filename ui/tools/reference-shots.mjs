@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Draws the page's reference look into docs/look/: the sign-in screen, the home screen, the
-// settings screen, a dialog and a toast, in headless Chromium at 1280x830 in mock mode. Run it
-// (`make reference-shots`) whenever the look changes and commit the pictures with the change,
+// settings screen, the store, a dialog and a toast, in headless Chromium at 1280x830 in mock
+// mode. Run it (`make reference-shots`) whenever the look changes and commit the pictures with the change,
 // so a reviewer sees what changed. Reads the built page from TARNWICK_UI_DIST or ui/dist.
 import { existsSync, mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -72,6 +72,11 @@ try {
   await tab.evaluate(() => (location.hash = '#/settings'));
   await tab.getByRole('region', { name: 'Game', exact: true }).waitFor();
   await shoot(tab, 'settings');
+
+  // The store grid: product cards with their 150-pixel picture slots.
+  await tab.evaluate(() => (location.hash = '#/store'));
+  await tab.locator('.store-grid .card .pixel-icon').first().waitFor();
+  await shoot(tab, 'store');
   await tab.context().close();
 
   // A toast: a new account's recovery codes, copied.

@@ -12,7 +12,7 @@ export function SpriteImage({ src, height, scale, alt }: { src: string; height: 
   const [natural, setNatural] = useState<{ width: number; height: number } | null>(null);
   const k = natural ? spriteScale(natural, height, scale) : 1;
   return (
-    <span class="cp-sprite" style={{ height: height + 'px' }}>
+    <span class="sprite-box" style={{ height: height + 'px' }}>
       <img
         class="pixel"
         src={src}

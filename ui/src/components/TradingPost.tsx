@@ -1,5 +1,6 @@
 // The Trading Post's tables (open offers, recent trades) and the short activity list of trades,
 // for the market screen, the home screen and content pages. Names come from players: text only.
+import { useState } from 'preact/hooks';
 import { formatNumber, shortCoins } from '../util/format';
 import { ageText } from './ages';
 import { Coins } from './Coins';
@@ -106,6 +107,13 @@ export interface ActivityProps {
   onOpen: () => void;
 }
 
+/** A trade's buy or sell mark: left out when its sprite fails, as server sprites are elsewhere. */
+function TradeMark({ src, title }: { src: string; title: string }) {
+  const [failed, setFailed] = useState<string | null>(null);
+  if (failed === src) return null;
+  return <img class="tp-mark" src={src} title={title} alt={title} width={16} height={16} onError={() => setFailed(src)} />;
+}
+
 /** Trades as a short list: at most `count` rows, alternately shaded, each going to the market. */
 export function TradeActivity(p: ActivityProps) {
   let body;
@@ -128,14 +136,7 @@ export function TradeActivity(p: ActivityProps) {
                 }}
               >
                 <ItemPicture item={t.item} objId={t.obj} serviceBase={p.pictureBase} />
-                <img
-                  class="tp-mark"
-                  src={p.spriteUrl(buy ? 1118 : 1119)}
-                  title={buy ? 'Buy offer filled' : 'Sell offer filled'}
-                  alt={buy ? 'Buy offer filled' : 'Sell offer filled'}
-                  width={16}
-                  height={16}
-                />
+                <TradeMark src={p.spriteUrl(buy ? 1118 : 1119)} title={buy ? 'Buy offer filled' : 'Sell offer filled'} />
                 <span class="tp-what">
                   {q > 1 ? formatNumber(q) + ' x ' : ''}
                   {t.item}

@@ -158,7 +158,8 @@ export function hiscoresGroupsAnswer(query: URLSearchParams): Answer {
   return [200, { board, total: ranked.length, page, page_size: size, rows }];
 }
 
-const utf8Length = (s: string) => new TextEncoder().encode(s).length;
+// Names and messages are limited in characters (code points), as the page counts them, not in bytes.
+const characters = (s: string) => [...s].length;
 const refuse = (status: number, error: string, code: string): Answer => [status, { error, code }];
 
 /** What the chat needs of the sample server: the signed-in account's characters. */
@@ -218,6 +219,14 @@ export class SampleChat {
     return line;
   }
 
+  /** Each sample channel has its own members in game: the community's are those of the messages
+   *  sample, the others' are listed by owner in the rules; any other channel has none. */
+  private sampleMembers(c: Channel): Json[] {
+    if (c.name.toLowerCase() === fcCharacters.community.toLowerCase()) return clone(fcMessages.channel.members);
+    const listed = Object.entries((fcRules as Json).members ?? {}).find(([owner]) => owner.toLowerCase() === c.name.toLowerCase());
+    return listed && Array.isArray(listed[1]) ? clone(listed[1]) : [];
+  }
+
   private canTalk(c: Channel, who: string): boolean {
     if (who.toLowerCase() === c.name.toLowerCase()) return true;
     return ((fcRules.talk_rank as Record<string, number>)[c.name] ?? -1) < 0;
@@ -236,7 +245,7 @@ export class SampleChat {
 
   messages(query: URLSearchParams, intOf: (text: string) => number | null): Answer {
     const asked = (query.get('channel') ?? '').trim();
-    if (!asked || utf8Length(asked) > 12) return refuse(400, "Enter a channel owner's name.", 'bad_channel');
+    if (!asked || characters(asked) > 12) return refuse(400, "Enter a channel owner's name.", 'bad_channel');
     const who = this.speaker(intOf(query.get('account_id') ?? ''));
     if (Array.isArray(who)) return who;
     const name = this.owner(asked);
@@ -247,7 +256,7 @@ export class SampleChat {
     c.readers = c.readers.filter((r) => r.accountId !== who.accountId && now - r.seen <= fcRules.reader_timeout_ms);
     c.readers.push({ accountId: who.accountId, name: who.name, seen: now });
     const answer = clone(fcMessages) as Json;
-    Object.assign(answer.channel, { name: c.name, owner: c.name, can_talk: this.canTalk(c, who.name) });
+    Object.assign(answer.channel, { name: c.name, owner: c.name, can_talk: this.canTalk(c, who.name), members: this.sampleMembers(c) });
     for (const r of c.readers) {
       if (answer.channel.members.some((m: Json) => String(m.name).toLowerCase() === r.name.toLowerCase())) continue;
       const rank = r.name.toLowerCase() === c.name.toLowerCase() ? 7 : -1;
@@ -272,7 +281,7 @@ export class SampleChat {
     if (this.muted.get(who.accountId)) return refuse(403, 'You are muted.', 'muted');
     if (!this.canTalk(c, who.name)) return refuse(403, 'You are not high enough rank to talk here.', 'rank');
     if (!text) return refuse(400, 'Type a message first.', 'empty');
-    if (utf8Length(text) > max) return refuse(400, 'Messages are at most ' + max + ' characters.', 'too_long');
+    if (characters(text) > max) return refuse(400, 'Messages are at most ' + max + ' characters.', 'too_long');
     const now = this.now();
     const sent = (this.sent.get(who.accountId) ?? []).filter((t) => now - t < fcRules.rate_limit.per_ms);
     if (sent.length >= fcRules.rate_limit.lines)

@@ -47,7 +47,7 @@ describe('the home screen', () => {
     const banner = region(tab, 'Event');
     await expect.poll(() => banner.getAttribute('data-event')).toBe('server');
     expect(await region(tab, 'Featured').locator('.pack-card').count()).toBe(3);
-    await expect.poll(() => region(tab, 'Character').locator('.char-slot').getAttribute('data-model'), { timeout: 20_000 }).toBe('shown');
+    await expect.poll(() => region(tab, 'Character').locator('.home-char-slot').getAttribute('data-model'), { timeout: 20_000 }).toBe('shown');
     expect(await region(tab, 'Character').locator('canvas').getAttribute('title')).toBe('Drag to turn, scroll to zoom, double-click to reset');
     const activity = region(tab, 'Trading Post activity');
     await expect.poll(() => activity.locator('li').count()).toBeGreaterThan(5);
@@ -76,11 +76,11 @@ describe('the home screen', () => {
     const { tab } = await at('/home');
     const banner = region(tab, 'Event');
     await expect.poll(() => banner.getAttribute('data-event')).toBe('default');
-    expect(await banner.locator('.event-row').textContent()).toBe('New event:Raids of the Undying — party up for the cursed shoreRead more');
+    expect(await banner.locator('.home-event-row').textContent()).toBe('New event:Raids of the Undying — party up for the cursed shoreRead more');
     const row = region(tab, 'Featured');
     // No home content: the store's featured products.
     await expect.poll(() => row.locator('.card-title').allTextContents()).toEqual(['Frost dragon mask', 'Bond bundle']);
-    expect(await row.locator('.featured-cards').getAttribute('data-kind')).toBe('products');
+    expect(await row.locator('.home-featured-cards').getAttribute('data-kind')).toBe('products');
     expect(await row.locator('.small-link').textContent()).toBe('View store');
     await banner.getByRole('button', { name: 'Read more' }).click();
     expect(await tab.evaluate(() => location.hash)).toBe('#/news');
@@ -96,7 +96,7 @@ describe('the home screen', () => {
       }),
     );
     const row = region(tab, 'Featured');
-    await expect.poll(() => row.locator('.featured-cards').getAttribute('data-kind')).toBe('products');
+    await expect.poll(() => row.locator('.home-featured-cards').getAttribute('data-kind')).toBe('products');
     // The product cards may wait for the store's own answer.
     await expect.poll(() => row.locator('.card-title').allTextContents()).toEqual(['Frost dragon mask', 'Bond bundle', 'Rune arrows']);
     await tab.close();

@@ -36,7 +36,7 @@ describe('the current store', () => {
       "Buy Cracker lantern for 150 tokens?\nIt goes to " + account.username + ": straight away if they're in game, else at their next login.",
     );
     await confirm(tab, 'Buy');
-    await expect.poll(() => tab.locator('.purchase-banner .purchase-text').textContent()).toBe('✓ Cracker lantern is on its way to ' + account.username + '.');
+    await expect.poll(() => tab.locator('.tokens-banner .tokens-banner-text').textContent()).toBe('✓ Cracker lantern is on its way to ' + account.username + '.');
     expect(await toast(tab).textContent()).toBe('Cracker lantern is on its way to ' + account.username + '.');
     expect(await balance(tab)).toBe('2,350 tokens');
     await expect.poll(() => card(tab, 'Cracker lantern').locator('.card-state').textContent()).toBe('Sold out');
@@ -119,7 +119,7 @@ describe('the older store', () => {
       await shot(tab, 'devserver-store-older-checkout');
       const [checkout] = await Promise.all([tab.waitForEvent('popup'), confirm(tab, 'Continue')]);
       await expect.poll(() => checkout.url()).toMatch(/\/checkout\/cs_dev_/);
-      await expect.poll(() => tab.locator('.purchase-banner .purchase-text').textContent()).toBe('Waiting for your payment for Rune arrows x1000... (finish it in your browser)');
+      await expect.poll(() => tab.locator('.tokens-banner .tokens-banner-text').textContent()).toBe('Waiting for your payment for Rune arrows x1000... (finish it in your browser)');
       const sent = seen.filter((r) => r.path === '/api/auth/store/buy').map((r) => r.body);
       expect(sent).toEqual([{ product_id: 'ra1', account_id: String(Number(staff.id)) }]);
       await tab.close();

@@ -11,7 +11,7 @@ vi.setConfig({ testTimeout: 90_000 });
 
 const suite = chromiumSuite(() => startDevserver());
 
-const banner = (tab: Tab) => tab.locator('.purchase-banner .purchase-text');
+const banner = (tab: Tab) => tab.locator('.tokens-banner .tokens-banner-text');
 const order = (tab: Tab) => tab.getByRole('region', { name: 'Your order' });
 const pack = (tab: Tab, id: number) => tab.locator(`.pack-card[data-pack="${id}"]`);
 const body = (tab: Tab) => dialog(tab).locator('.dialog-body').textContent();
@@ -72,7 +72,7 @@ describe('token packs', () => {
     await shot(tab, 'devserver-tokens-delivered');
     // "Hide" removes the banner; it shows on store routes only.
     await tab.getByRole('button', { name: 'Hide' }).click();
-    expect(await tab.locator('.purchase-banner').count()).toBe(0);
+    expect(await tab.locator('.tokens-banner').count()).toBe(0);
     const sent = seen.filter((r) => r.path === '/api/auth/v2/token-packs/buy').map((r) => r.body);
     expect(sent).toEqual([{ pack_id: 2, account_id: Number(account.id) }]);
     await pay.close();
@@ -128,7 +128,7 @@ describe('token packs', () => {
     await expect.poll(() => body(tab)).toBe('Payments are paused for maintenance.');
     expect(await dialog(tab).locator('.dialog-title').textContent()).toBe('Store');
     await expect.poll(() => tab.context().pages().length).toBe(1);
-    expect(await tab.locator('.purchase-banner').count()).toBe(0);
+    expect(await tab.locator('.tokens-banner').count()).toBe(0);
     await tab.waitForTimeout(300);
     expect(seen.filter((r) => r.path.startsWith('/api/auth/store/status'))).toEqual([]);
     await tab.close();
@@ -152,7 +152,7 @@ describe('token packs', () => {
     await failing.getByText('did not go through').waitFor();
     await tab.clock.fastForward(3_100);
     await expect.poll(() => banner(tab).textContent()).toBe('The payment for 2,900 tokens did not go through. Nothing was charged or delivered.');
-    expect(await tab.locator('.purchase-banner').getAttribute('class')).toContain('tone-muted');
+    expect(await tab.locator('.tokens-banner').getAttribute('class')).toContain('tone-muted');
     await shot(tab, 'devserver-tokens-failed');
     await failing.close();
     await tab.close();

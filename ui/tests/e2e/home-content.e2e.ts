@@ -17,17 +17,17 @@ describe('mock mode', () => {
     const tab = await open('/?mock#/home');
     const banner = tab.getByRole('region', { name: 'Event' });
     await expect.poll(() => banner.getAttribute('data-event')).toBe('server');
-    expect(await banner.locator('.event-row').textContent()).toBe('Event:Slay them before the thaw, until 30 June.Read more');
+    expect(await banner.locator('.home-event-row').textContent()).toBe('Event:Slay them before the thaw, until 30 June.Read more');
     const row = tab.getByRole('region', { name: 'Featured' });
-    expect(await row.locator('.featured-cards').getAttribute('data-kind')).toBe('packs');
+    expect(await row.locator('.home-featured-cards').getAttribute('data-kind')).toBe('packs');
     expect(await row.locator('.pack-card').count()).toBe(3);
     expect(await row.locator('[data-pack="9"]').count()).toBe(0);
     expect(await row.locator('.small-link').textContent()).toBe('All token packs');
-    expect(await row.locator('.featured-sale').textContent()).toMatch(/^Winter sale: up to 25% off · \d+ days left$/);
+    expect(await row.locator('.home-featured-sale').textContent()).toMatch(/^Winter sale: up to 25% off · \d+ days left$/);
 
     const char = tab.getByRole('region', { name: 'Character' });
-    expect(await char.locator('.char-slot').getAttribute('data-model')).toBe('picture');
-    expect(await char.locator('.skill').count()).toBe(8);
+    expect(await char.locator('.home-char-slot').getAttribute('data-model')).toBe('picture');
+    expect(await char.locator('.home-skill').count()).toBe(8);
 
     const activity = tab.getByRole('region', { name: 'Trading Post activity' });
     await expect.poll(() => activity.locator('li').count()).toBe(6);
@@ -77,7 +77,7 @@ describe('mock mode', () => {
     await shot(tab, 'market-mock');
 
     await tab.getByPlaceholder('item name').fill('  dragon scale ');
-    await expect.poll(() => tab.locator('.tp-list').textContent()).toBe('No offers for "dragon scale".');
+    await expect.poll(() => tab.locator('.market-list').textContent()).toBe('No offers for "dragon scale".');
     await tab.getByRole('button', { name: 'Recent trades' }).click();
     expect(await tab.getByRole('button', { name: 'Recent trades' }).getAttribute('aria-pressed')).toBe('true');
     const trades = tab.locator('[data-table="trades"] tbody tr');

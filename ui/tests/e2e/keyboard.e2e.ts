@@ -112,7 +112,7 @@ test('Play: the visuals chooser by arrows, Space and Escape, then Enter plays wi
   await tab.keyboard.press('Enter');
   const chooser = tab.getByRole('dialog', { name: 'Choose your visuals' });
   await chooser.waitFor();
-  const checked = () => chooser.locator('[role="radio"][aria-checked="true"] .look-title').textContent();
+  const checked = () => chooser.locator('[role="radio"][aria-checked="true"] .play-look-title').textContent();
   const onChecked = () => tab.evaluate(() => document.activeElement?.getAttribute('aria-checked'));
   expect(await onChecked()).toBe('true');
   const first = await checked();

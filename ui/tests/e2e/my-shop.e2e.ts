@@ -213,7 +213,7 @@ test('buying a card for a character; a re-roll refused with the answer\'s price;
   await dialog.getByRole('button', { name: 'Buy' }).click();
   await card(tab, 0).getByText('Bought').waitFor();
   expect(bodies['POST /auth/v2/my-shop/buy']).toEqual({ slot: 0, account_id: 1 });
-  expect(await tab.locator('.purchase-banner').textContent()).toContain('✓ Shark is on its way to Wren.');
+  expect(await tab.locator('.tokens-banner').textContent()).toContain('✓ Shark is on its way to Wren.');
   await tab.locator('.reroll').click();
   const ask = tab.getByRole('dialog', { name: 'Re-roll your shop?' });
   expect(await ask.textContent()).toContain('(what you already bought stays yours). You can re-roll once per shop: new offers come in 0');

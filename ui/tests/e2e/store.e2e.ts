@@ -122,7 +122,7 @@ describe('full mock', () => {
     await dialog(tab).locator('select').selectOption({ label: 'Tester 2' });
     expect(await dialog(tab).locator('.dialog-body').textContent()).toContain('It goes to Tester 2 as one stack');
     await dialog(tab).getByRole('button', { name: 'Buy', exact: true }).click();
-    await expect.poll(() => tab.locator('.purchase-banner .purchase-text').textContent()).toBe('✓ 7 x Rune arrows is on its way to Tester 2.');
+    await expect.poll(() => tab.locator('.tokens-banner .tokens-banner-text').textContent()).toBe('✓ 7 x Rune arrows is on its way to Tester 2.');
     expect(await tab.locator('.toast').textContent()).toBe('7 x Rune arrows is on its way to Tester 2.');
     expect(await tab.locator('.balance').textContent()).toBe('2,479 tokens');
 

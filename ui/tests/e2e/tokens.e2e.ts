@@ -13,7 +13,7 @@ async function open(path: string): Promise<Tab> {
 }
 
 const order = (tab: Tab) => tab.getByRole('region', { name: 'Your order' });
-const banner = (tab: Tab) => tab.locator('.purchase-banner .purchase-text');
+const banner = (tab: Tab) => tab.locator('.tokens-banner .tokens-banner-text');
 
 test('the packs, the order with the rank hint, a checkout that pays itself, the banner only on store routes', async () => {
   const tab = await open('/?mock#/store/tokens');
@@ -38,9 +38,9 @@ test('the packs, the order with the rank hint, a checkout that pays itself, the 
   await checkoutTab.close();
   await expect.poll(() => banner(tab).textContent(), { timeout: 5_000 }).toBe('✓ 2,900 tokens delivered. Thank you for your support!');
   await tab.evaluate(() => (location.hash = '#/home'));
-  await expect.poll(() => tab.locator('.purchase-banner').count()).toBe(0);
+  await expect.poll(() => tab.locator('.tokens-banner').count()).toBe(0);
   await tab.evaluate(() => (location.hash = '#/store/bonds'));
-  await expect.poll(() => tab.locator('.purchase-banner').count()).toBe(1);
+  await expect.poll(() => tab.locator('.tokens-banner').count()).toBe(1);
   await tab.getByText('$1.00 a bond').waitFor();
   await shot(tab, 'bonds-mock');
   await tab.close();

@@ -245,6 +245,30 @@ describe.skipIf(!existsSync(binary))('mock mode and the development server', () 
     expect(mockLine).toEqual(serverLine);
   });
 
+  test('chat: names and messages are counted in characters, and each channel has its own members', async () => {
+    const both = async (method: string, path: string, body?: unknown) => {
+      const fromMock = await mock.http(method, path, body === undefined ? null : JSON.stringify(body));
+      const [status, fromServer] = await ask(method, path, body);
+      return [[fromMock.status, JSON.parse(fromMock.body)], [status, fromServer as any]];
+    };
+    // Fifty "é" are 100 bytes but 50 characters, within the 80 of a message.
+    for (const [status, answer] of await both('POST', '/auth/v2/fc/send', { account_id: 1001, channel: 'Zezima', text: 'é'.repeat(50) }))
+      expect([status, answer.message?.text]).toEqual([200, 'é'.repeat(50)]);
+    // Twelve accented characters make a name that may have a channel: nobody has this one.
+    for (const [status, answer] of await both('GET', '/auth/v2/fc/messages?account_id=1001&channel=' + encodeURIComponent('É' + 'é'.repeat(11)) + '&after=0'))
+      expect([status, answer.code]).toEqual([404, 'no_channel']);
+    const members = async (channel: string) =>
+      (await both('GET', '/auth/v2/fc/messages?account_id=1001&channel=' + encodeURIComponent(channel) + '&after=0')).map(([, a]) => a.channel.members.map((m: any) => m.name));
+    expect(await members('Tarn Wick')).toEqual([
+      ['Mod Ash', 'Zezima', 'Ranger', 'Tester'],
+      ['Mod Ash', 'Zezima', 'Ranger', 'Tester'],
+    ]);
+    expect(await members('Zezima')).toEqual([
+      ['Zezima', 'Woox', 'Sparc Mac', 'Tester'],
+      ['Zezima', 'Woox', 'Sparc Mac', 'Tester'],
+    ]);
+  });
+
   test('a link code is fresh on the server and the sample one in mock mode', async () => {
     const fromMock = JSON.parse((await mock.http('POST', '/auth/link-code', '{}')).body);
     const [status, fromServer] = await ask('POST', '/auth/link-code', {});

@@ -147,7 +147,10 @@ describe('search', () => {
 
   test.each([
     ['short text', 'short', 'short text'],
-    ['one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen dragon sixteen seventeen eighteen nineteen twenty twentyone twentytwo', 'dragon', '…twelve thirteen fourteen fifteen dragon sixteen seventeen eighteen nineteen twenty twentyone…'],
+    ['one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen dragon sixteen seventeen eighteen nineteen twenty twentyone twentytwo', 'dragon', '…eleven twelve thirteen fourteen fifteen dragon sixteen seventeen eighteen nineteen twenty twentyone…'],
+    // The cut 40 characters before the match lands on the start of "keep": the word stays.
+    ['cut keep words to fill it up to forty chars dragon tail', 'dragon', '…keep words to fill it up to forty chars dragon tail'],
+    ['cut inside words to fill it up to forty chars dragon tail', 'dragon', '…words to fill it up to forty chars dragon tail'],
   ])('snippet of %s', (text, q, want) => expect(snippet(text, text.indexOf(q), q.length)).toBe(want));
 
   test('full results: title matches first, then by matching parts, up to three parts each', () => {

@@ -9,6 +9,7 @@ import type { Screen } from '../../util/routes';
 import { ContentActions } from './actions';
 import { ContentRows } from './Blocks';
 import { EMPTY_SLOT } from '../../api/contentModel';
+import './content.css';
 
 export function ContentScreen({ screen }: { screen: Screen }) {
   const frame = useFrame();
@@ -35,7 +36,7 @@ export function ContentScreen({ screen }: { screen: Screen }) {
       <Header>
         <h1 class="page-title">{title}</h1>
       </Header>
-      <div class="content-page">{body}</div>
+      <div class="cp-page">{body}</div>
     </section>
   );
 }
@@ -52,7 +53,7 @@ export function ContentHome({ fallback }: { fallback: ComponentChildren }) {
       <Header>
         <WorldStatus />
       </Header>
-      <div class="content-page">
+      <div class="cp-page">
         <ContentRows rows={page.content.rows} />
       </div>
     </section>

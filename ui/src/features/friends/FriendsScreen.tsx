@@ -45,7 +45,7 @@ export function FriendsScreen() {
 
   const note = error ?? bodyText(answer, selected, channel);
   return (
-    <section class="screen friends" data-screen="friends">
+    <section class="screen fc-screen" data-screen="friends">
       <Header>
         <h1 class="page-title">Friends chat</h1>
         {answer && chars.length > 0 && (

@@ -17,6 +17,7 @@ import type { Profile } from '../../api/accountModel';
 import { HomeActions } from './actions';
 import { DEFAULT_EVENT, DEFAULT_EVENT_ROUTE, featuredCards, skillLevels } from './model';
 import { FeaturedPackCard } from './PackCard';
+import './home.css';
 
 /** The event banner; content pages give it a height of their own. */
 export function EventBanner({ height }: { height?: number }) {
@@ -30,17 +31,17 @@ export function EventBanner({ height }: { height?: number }) {
   const art = assetUrl('art/featured-zombies.png');
   const pictures = e.imageUrl ? [frame.serverUrl(e.imageUrl), art] : [art];
   return (
-    <section class="event-banner frame-box" aria-label="Event" data-event={own ? 'default' : 'server'}>
+    <section class="home-event frame-box" aria-label="Event" data-event={own ? 'default' : 'server'}>
       <div
-        class="event-picture"
+        class="home-event-picture"
         role="img"
         aria-label={e.title || e.label}
         style={{ backgroundImage: pictures.map((u) => `url("${u}")`).join(', '), ...(height ? { height: height + 'px' } : {}) }}
       />
       {row && (
-        <div class="event-row">
+        <div class="home-event-row">
           {e.label && <b class="orange">{e.label}:</b>}
-          <span class="event-subtitle">{e.subtitle}</span>
+          <span class="home-event-subtitle">{e.subtitle}</span>
           <span class="header-space" />
           {(own || e.link) && (
             <button type="button" class="btn small" onClick={follow}>
@@ -83,10 +84,10 @@ export function FeaturedRow({ title, count = 4 }: { title?: string; count?: numb
   const cards = packs ? [] : featuredCards(home, s.store, count);
   return (
     <section class="featured-row" aria-label="Featured">
-      <div class="featured-head">
+      <div class="home-featured-head">
         <h2>{title ?? frame.text('home.featured_title')}</h2>
         {sale && (
-          <button type="button" class="chip featured-sale" onClick={() => frame.goLink(sale.link || 'launcher://store')}>
+          <button type="button" class="chip home-featured-sale" onClick={() => frame.goLink(sale.link || 'launcher://store')}>
             {sale.text + (left ? ' · ' + left : '')}
           </button>
         )}
@@ -101,7 +102,7 @@ export function FeaturedRow({ title, count = 4 }: { title?: string; count?: numb
           </a>
         )}
       </div>
-      <div class="featured-cards" data-kind={packs ? 'packs' : 'products'} style={{ gridTemplateColumns: `repeat(${Math.min(4, Math.max(1, packs ? packs.packs.length : cards.length))}, 1fr)` }}>
+      <div class="home-featured-cards" data-kind={packs ? 'packs' : 'products'} style={{ gridTemplateColumns: `repeat(${Math.min(4, Math.max(1, packs ? packs.packs.length : cards.length))}, 1fr)` }}>
         {packs
           ? packs.packs.slice(0, 3).map((p, i) => <FeaturedPackCard key={p.id} pack={p} index={i} payments={packs.payments} />)
           : cards.map((c) => <HomeProductCard key={c.product.id} product={c.product} tag={c.tag} now={now} />)}
@@ -136,16 +137,16 @@ function CharacterModel({ profile }: { profile: Profile | null }) {
     };
   }, [login, frame]);
   return (
-    <div class="char-slot" data-model={shown ? 'shown' : 'picture'}>
+    <div class="home-char-slot" data-model={shown ? 'shown' : 'picture'}>
       <canvas
         ref={canvas}
-        class={'char-canvas' + (shown ? ' shown' : '')}
+        class={'home-char-canvas' + (shown ? ' shown' : '')}
         role="img"
         aria-label={(name || 'Your character') + ' in 3D, wearing their gear'}
         title={TOOLTIP_ZOOMABLE}
         hidden={!shown}
       />
-      {!shown && <img class="char-base" src={assetUrl('art/char_base.png')} alt={name ? name + ', as created, without items' : 'A basic character'} />}
+      {!shown && <img class="home-char-base" src={assetUrl('art/char_base.png')} alt={name ? name + ', as created, without items' : 'A basic character'} />}
     </div>
   );
 }
@@ -161,7 +162,7 @@ export function CharacterCard() {
     right = (
       <>
         {s.profiles.length > 1 ? (
-          <select class="char-list" aria-label="Character" value={chosen.login_username} onChange={(e) => frame.services.chooseProfile((e.currentTarget as HTMLSelectElement).value)}>
+          <select class="home-char-list" aria-label="Character" value={chosen.login_username} onChange={(e) => frame.services.chooseProfile((e.currentTarget as HTMLSelectElement).value)}>
             {s.profiles.map((p) => (
               <option key={p.login_username} value={p.login_username}>
                 {p.display_name || p.login_username}
@@ -172,9 +173,9 @@ export function CharacterCard() {
           <b class="orange">{chosen.display_name || chosen.login_username || 'No character yet'}</b>
         )}
         {typeof cb === 'number' && <div class="yellow">Cb {cb}</div>}
-        <div class="skills">
+        <div class="home-skills">
           {skillLevels(chosen).map((k) => (
-            <span key={k.key} class={'skill' + (k.key === 'total' ? ' total' : '')} title={k.name}>
+            <span key={k.key} class={'home-skill' + (k.key === 'total' ? ' total' : '')} title={k.name}>
               <img src={assetUrl(k.icon)} alt={k.name} width={20} height={20} />
               {k.key === 'total' ? 'Total level ' : ''}
               {k.level}
@@ -185,9 +186,9 @@ export function CharacterCard() {
     );
   }
   return (
-    <section class="char-card frame-box" aria-label="Character">
+    <section class="home-char-card frame-box" aria-label="Character">
       <CharacterModel profile={chosen} />
-      <div class="char-info">{right}</div>
+      <div class="home-char-info">{right}</div>
     </section>
   );
 }

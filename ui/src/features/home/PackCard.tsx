@@ -7,7 +7,7 @@ import { useFrame } from '../../frame/context';
 export function FeaturedPackCard({ pack, index, payments }: { pack: TokenPack; index: number; payments: boolean }) {
   const frame = useFrame();
   return (
-    <div class="featured-pack">
+    <div class="home-featured-pack">
       <PackCard pack={pack} index={index} picked={false} onPick={() => frame.navigate('/store/tokens')} serverUrl={(u) => frame.serverUrl(u)} />
       <button type="button" class="btn small green" onClick={() => frame.services.checkoutPack(pack, payments)}>
         {payments ? 'Buy' : 'Give (test)'}

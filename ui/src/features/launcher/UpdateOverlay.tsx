@@ -2,6 +2,7 @@
 import { usePageState } from '../../frame/context';
 import { ProgressBar } from '../../components/ProgressBar';
 import { megabytes } from '../../util/format';
+import './launcher.css';
 
 export function UpdateOverlay() {
   const s = usePageState();
@@ -10,7 +11,7 @@ export function UpdateOverlay() {
   const version = s.launcherUpdate?.version;
   return (
     <div class="overlay" role="alertdialog" aria-modal="true" aria-label="Updating the launcher">
-      <div class="overlay-box frame-box">
+      <div class="launcher-overlay-box frame-box">
         <h2>Updating the launcher</h2>
         <p>
           {version ? 'Version ' + version + '. ' : ''}

@@ -4,6 +4,7 @@ import { OffersTable, TradesTable } from '../../components/TradingPost';
 import { useFrame, usePageState } from '../../frame/context';
 import { Header } from '../../frame/Header';
 import { MarketActions } from './actions';
+import './market.css';
 
 export function MarketScreen() {
   const frame = useFrame();
@@ -35,7 +36,7 @@ export function MarketScreen() {
     <section class="screen" data-screen="market">
       <Header>
         <h1>Trading Post</h1>
-        <label class="tp-search">
+        <label class="market-search">
           Search:
           <input
             type="search"
@@ -45,8 +46,8 @@ export function MarketScreen() {
           />
         </label>
       </Header>
-      <div class="tp">
-        <aside class="tp-side">
+      <div class="market">
+        <aside class="market-side">
           <button type="button" class={'btn stone' + (list === 'offers' ? ' on' : '')} aria-pressed={list === 'offers'} onClick={() => setList('offers')}>
             Open offers
           </button>
@@ -55,7 +56,7 @@ export function MarketScreen() {
           </button>
           <p class="small muted">{frame.text('market.note')}</p>
         </aside>
-        <div class="tp-list frame-box">{body}</div>
+        <div class="market-list frame-box">{body}</div>
       </div>
     </section>
   );

@@ -13,6 +13,7 @@ import { MyShopActions } from './actions';
 import { cardTierName, emptyShopText, expiryText, faceDown, goneFromStore, itemCount, itemsText, rerollButton } from './model';
 import { RevealStage } from './RevealStage';
 import { CardPicture, ItemIcon } from './CardPicture';
+import './my-shop.css';
 
 const INTRO = 'Reveal your mystery discounts. See something you like? Buy it before time runs out: these prices are yours alone.';
 

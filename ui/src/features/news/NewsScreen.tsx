@@ -4,6 +4,7 @@ import { shownNews } from '../../components/news';
 import { useFrame, usePageState } from '../../frame/context';
 import { Header } from '../../frame/Header';
 import type { Screen } from '../../util/routes';
+import './news.css';
 
 export function NewsScreen({ screen }: { screen: Screen }) {
   const frame = useFrame();
@@ -16,12 +17,12 @@ export function NewsScreen({ screen }: { screen: Screen }) {
       <Header>
         <h1>News</h1>
       </Header>
-      <div class="news">
-        <aside class="news-side frame-box">
+      <div class="news-screen">
+        <aside class="news-screen-side frame-box">
           <h2>{frame.text('home.news_title')}</h2>
           <NewsRows items={items} current={item} empty={frame.text('home.news_empty')} onOpen={(r) => frame.navigate(r)} />
         </aside>
-        <div class="news-main frame-box">
+        <div class="news-screen-main frame-box">
           {item ? (
             <NewsArticle item={item} imageUrl={item.image_url ? frame.serverUrl(item.image_url) : null} />
           ) : (

@@ -7,6 +7,7 @@ import { ProgressBar } from '../../components/ProgressBar';
 import { assetUrl } from '../../util/assets';
 import { PlayActions } from './actions';
 import { LOOKS, playButton, progressBar, showUpdateNow, statusLine, type Look } from './model';
+import './play.css';
 
 export function PlayPanel() {
   const frame = useFrame();
@@ -93,15 +94,15 @@ export function VisualsChooser({ onClose, onPlay }: { onClose: () => void; onPla
 
   return (
     <div class="backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div ref={box} class="dialog chooser frame-box" role="dialog" aria-modal="true" aria-labelledby="chooser-title">
-        <div class="chooser-head">
+      <div ref={box} class="dialog play-chooser frame-box" role="dialog" aria-modal="true" aria-labelledby="chooser-title">
+        <div class="play-chooser-head">
           <h2 id="chooser-title">Choose your visuals</h2>
           <button type="button" class="chooser-close" aria-label="Close" onClick={onClose}>
             ×
           </button>
         </div>
         <div
-          class="looks"
+          class="play-looks"
           role="radiogroup"
           aria-label="Visuals"
           onKeyDown={(e) => {
@@ -119,7 +120,7 @@ export function VisualsChooser({ onClose, onPlay }: { onClose: () => void; onPla
               <div
                 key={l.look}
                 data-look={l.look}
-                class={'look-card' + (on ? ' on' : '')}
+                class={'play-look' + (on ? ' on' : '')}
                 role="radio"
                 aria-checked={on}
                 tabIndex={on ? 0 : -1}
@@ -129,22 +130,22 @@ export function VisualsChooser({ onClose, onPlay }: { onClose: () => void; onPla
                   onPlay(l.look, hd);
                 }}
               >
-                <span class="look-pic">
+                <span class="play-look-pic">
                   <img src={assetUrl(hd ? l.hd : l.ld)} alt="" width={320} height={180} />
-                  {l.beta && <span class="badge">Beta</span>}
+                  {l.beta && <span class="play-badge">Beta</span>}
                   {on && (
                     <span class="tick" aria-hidden="true">
                       ✓
                     </span>
                   )}
                 </span>
-                <b class="look-title">{l.title}</b>
-                <span class="look-line">{l.line}</span>
+                <b class="play-look-title">{l.title}</b>
+                <span class="play-look-line">{l.line}</span>
               </div>
             );
           })}
         </div>
-        <div class="chooser-foot">
+        <div class="play-chooser-foot">
           <label class="check" title="Lumen HD on. Turn it off on older machines.">
             <input type="checkbox" checked={hd} onChange={(e) => setHd((e.target as HTMLInputElement).checked)} />
             High detail

@@ -7,6 +7,7 @@ import { Panel, Row } from '../../components/Panel';
 import { errorText, plainName } from '../../util/format';
 import { LOOKS, MEMORY_CHOICES, memoryLabel } from '../../components/gameChoices';
 import { TwoFactorPanel } from './TwoFactor';
+import './settings.css';
 
 export function SettingsScreen() {
   const frame = useFrame();

@@ -19,6 +19,7 @@ import {
   type Mode,
   type SignInForm,
 } from './model';
+import './sign-in.css';
 
 function Field(props: {
   label: string;
@@ -39,7 +40,7 @@ function Field(props: {
     if (props.autoFocus) ref.current?.focus();
   }, []);
   return (
-    <label class="field-row">
+    <label class="signin-field">
       <span class="field-label">{props.label}</span>
       <input
         ref={ref}

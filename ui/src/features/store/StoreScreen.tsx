@@ -24,6 +24,7 @@ import {
   productState,
   type ProductState,
 } from './model';
+import './store.css';
 
 const OLDER_NOTE = 'Payments open a secure checkout (Stripe). Items arrive in game at once, or in your claim box when you next log in.';
 const CARD_ICON = { width: 150, height: 150 };

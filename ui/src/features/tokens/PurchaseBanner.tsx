@@ -9,9 +9,9 @@ export function PurchaseBanner() {
   const s = usePageState();
   if (!s.purchase || !STORE_SCREENS.has(screenOf(s.route).screen)) return null;
   return (
-    <div class={'purchase-banner tone-' + s.purchase.tone} role="status">
-      <span class="purchase-text">{s.purchase.text}</span>
-      <button type="button" class="link small purchase-hide" onClick={() => frame.merge({ purchase: null })}>
+    <div class={'tokens-banner tone-' + s.purchase.tone} role="status">
+      <span class="tokens-banner-text">{s.purchase.text}</span>
+      <button type="button" class="link small tokens-banner-hide" onClick={() => frame.merge({ purchase: null })}>
         Hide
       </button>
     </div>

@@ -13,6 +13,7 @@ import { errorText, formatNumber, leftText } from '../../util/format';
 import { TokensActions } from './actions';
 import { packOrder, preselectedPack, quoteEffect, rankHint, type CouponQuote } from './model';
 import { moneyText } from '../../api/packsModel';
+import './tokens.css';
 
 type Loaded = { packs: TokenPackList } | { error: string } | null;
 
@@ -47,7 +48,7 @@ export function TokensScreen() {
         </button>
         <h1 class="page-title">Buy tokens</h1>
         {sale && sale.text && (
-          <button type="button" class="sale-chip" onClick={() => frame.goLink(sale.link)}>
+          <button type="button" class="tokens-sale-chip" onClick={() => frame.goLink(sale.link)}>
             {sale.text}
             {saleLeft && ' · ' + saleLeft}
           </button>
@@ -63,7 +64,7 @@ export function TokensScreen() {
           ) : list.packs.length === 0 ? (
             <p class="muted">No token packs on sale right now.</p>
           ) : (
-            <div class="pack-grid">
+            <div class="tokens-pack-grid">
               {list.packs.map((p, i) => (
                 <PackCard key={p.id} pack={p} index={i} picked={p === picked} onPick={() => setPickedId(p.id)} serverUrl={(u) => frame.serverUrl(u)} />
               ))}

@@ -242,7 +242,8 @@ export function snippet(text: string, at: number, length: number): string {
   }
   let start = Math.max(0, at - 40);
   let end = Math.min(text.length, at + length + 60);
-  if (start > 0) {
+  // A cut inside a word moves on to the next word; one at a word's start keeps that word.
+  if (start > 0 && text[start - 1] !== ' ') {
     const space = text.indexOf(' ', start);
     if (space >= 0 && space < at) start = space + 1;
   }

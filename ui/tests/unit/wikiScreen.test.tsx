@@ -1,0 +1,110 @@
+// The wiki as a person sees it, against a stand-in command channel serving the sample pages:
+// every move empties the search box and ends the full results, also a move to the route shown.
+import { afterEach, expect, test } from 'vitest';
+import { render } from 'preact';
+import { act } from 'preact/test-utils';
+import pages from '@sampledata/pages.json';
+import { launcherHost } from '../../src/host/launcherHost';
+import { Page } from '../../src/page';
+import { FrameContext, usePageState } from '../../src/frame/context';
+import { WikiScreen } from '../../src/features/wiki/WikiScreen';
+import { screenOf } from '../../src/util/routes';
+import { APP_INFO, CLIENT_OK, FakeBridge, ManualTimers } from './fakeBridge';
+
+let root: HTMLElement;
+afterEach(() => {
+  render(null, root);
+  root.remove();
+});
+
+function Routed() {
+  const s = usePageState();
+  return <WikiScreen screen={screenOf(s.route)} />;
+}
+
+async function show(route: string) {
+  const bridge = new FakeBridge({
+    app_info: () => APP_INFO,
+    session_get: () => ({ signedIn: true, username: 'Wren', avatarUrl: '', lastProfile: null }),
+    settings_get: () => ({}),
+    launcher_update_check: () => ({ current: '2.0.34', available: false, version: null, notes: null, date: null, error: null }),
+    client_state: () => CLIENT_OK,
+    api_request: ({ path }: { path: string }) => {
+      const slug = /^\/launcher\/v2\/pages\/(.+)$/.exec(path)?.[1];
+      const found = slug ? (pages as Record<string, unknown>)[slug] : undefined;
+      if (found) return { status: 200, body: JSON.stringify(found) };
+      return slug ? { status: 404, body: '{"error":"This page does not exist."}' } : { status: 200, body: '{"profiles":[]}' };
+    },
+  });
+  let hash = '#' + route;
+  const page = new Page({ host: launcherHost(bridge), timers: new ManualTimers(), setHash: (r) => void (hash = '#' + r), getHash: () => hash });
+  root = document.createElement('div');
+  document.body.appendChild(root);
+  await act(async () => {
+    await page.boot();
+    page.frame.navigate(route);
+    render(
+      <FrameContext.Provider value={page.frame}>
+        <Routed />
+      </FrameContext.Provider>,
+      root,
+    );
+  });
+  await settle();
+  return page;
+}
+
+const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
+const box = () => root.querySelector<HTMLInputElement>('.wk-search input')!;
+const view = () => root.querySelector('article')?.getAttribute('data-view');
+async function click(el: HTMLElement) {
+  await act(() => el.click());
+  await settle();
+}
+const link = (scope: string, label: string) => [...root.querySelectorAll<HTMLElement>(scope + ' a')].find((a) => a.textContent === label)!;
+
+async function type(text: string) {
+  await act(() => {
+    box().focus();
+    box().value = text;
+    box().dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await settle();
+}
+
+async function fullSearch(text: string) {
+  await type(text);
+  await act(() => void box().dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
+  await settle();
+  expect(view()).toBe('results');
+}
+
+test('the full results end when a result, "Main page" or the logo leads to the route already shown', async () => {
+  await show('/page/wiki-dragons');
+  expect(view()).toBe('article');
+  await fullSearch('dragon');
+  const result = [...root.querySelectorAll<HTMLElement>('.wk-results > li > a')].find((a) => a.getAttribute('href') === '#/page/wiki-dragons')!;
+  await click(result);
+  expect(view()).toBe('article');
+
+  await click(link('.wk-side', 'Main page'));
+  expect(view()).toBe('main');
+  for (const move of [() => link('.wk-side', 'Main page'), () => root.querySelector<HTMLElement>('.wk-logo')!]) {
+    await fullSearch('dragon');
+    await click(move());
+    expect(view()).toBe('main');
+  }
+});
+
+test('a move from the side column empties the search box', async () => {
+  await show('/page/wiki');
+  await type('frost');
+  expect(box().value).toBe('frost');
+  await click(link('.wk-side', 'Dragons'));
+  expect(view()).toBe('article');
+  expect(box().value).toBe('');
+  // Also when the move leads to the page already shown.
+  await type('frost');
+  await click(link('.wk-side', 'Dragons'));
+  expect(box().value).toBe('');
+});
