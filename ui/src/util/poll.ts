@@ -6,8 +6,8 @@ import type { Timers } from './timers';
 
 export interface PollOptions<T> {
   timers: Pick<Timers, 'setTimeout' | 'clearTimeout'>;
-  /** The pause after a load ended; a function is asked each time (a poll that slows down). */
-  every: number | (() => number);
+  /** The pause after a load ended. */
+  every: number;
   load: () => Promise<T>;
   /** The answer of a load of the current run; `false` ends the poll. */
   apply: (answer: T) => void | boolean;
@@ -73,7 +73,6 @@ export class Poll<T = unknown> {
       this.run++;
       return;
     }
-    const every = typeof o.every === 'function' ? o.every() : o.every;
-    this.timer = o.timers.setTimeout(() => void this.tick(run), every);
+    this.timer = o.timers.setTimeout(() => void this.tick(run), o.every);
   }
 }
