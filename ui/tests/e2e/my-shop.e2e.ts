@@ -237,9 +237,11 @@ test('a dialog over the bundle view takes Escape and Tab first; closing it leave
     await tab.keyboard.press(key);
     expect(await focusInDialog()).toBe(true);
   }
+  await shot(tab, 'my-shop-bundle-dialog');
   await tab.keyboard.press('Escape');
   await dialog.waitFor({ state: 'detached' });
   expect(await view.isVisible()).toBe(true);
+  await shot(tab, 'my-shop-bundle-after-dialog');
   expect(await tab.evaluate(() => document.activeElement?.textContent)).toBe('Buy');
   await tab.keyboard.press('Escape');
   await view.waitFor({ state: 'detached' });
