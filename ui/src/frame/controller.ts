@@ -1,8 +1,8 @@
 // The frame's controller: the host, the server client and the one store, navigation, dialogs,
 // toasts, the world-status poll, the navigation table, sign-out and the session end. Features
 // build on it: each gets its own actions from `use`, plugs into the frame through the few hooks
-// below (what sign-out and a session end reset, what the header loads), and asks other features'
-// work of `services` (./services.ts); src/features/index.tsx fills in both.
+// below (what sign-out and a session end reset and stop, what the header loads), and asks other
+// features' work of `services` (./services.ts); src/features/index.tsx fills in both.
 import type { PageHost } from '../host/pageHost';
 import { ServerApi } from '../api/serverApi';
 import { computerLabel } from '../util/device';
@@ -34,8 +34,12 @@ export interface FrameHooks {
   signedOut: Partial<PageState>;
   /** The fields a session end (a 401 of the store, characters or balance) resets. */
   sessionEnded: Partial<PageState>;
-  /** Run at sign-out: features forget what they loaded once. */
-  onSignOut: (() => void)[];
+  /**
+   * The one list of work that may outlive a screen (purchase watch, reveal show, polls, the chat)
+   * and of what features loaded for the account: each entry stops its feature's, at sign-out
+   * and at a session's end, before the fields are reset.
+   */
+  stopWork: (() => void)[];
   /** Run when a header is shown: its one-time loads. */
   onHeaderShown: (() => void)[];
 }
@@ -59,7 +63,7 @@ export class Frame {
   readonly hooks: FrameHooks = {
     signedOut: {},
     sessionEnded: {},
-    onSignOut: [],
+    stopWork: [],
     onHeaderShown: [],
   };
   /** Other features' work, by name (filled in by src/features/index.tsx). */
@@ -226,20 +230,35 @@ export class Frame {
    */
   endSession(): void {
     if (!this.state.session.signedIn) return;
+    this.stopWork();
     this.merge({ session: SIGNED_OUT, ...this.hooks.sessionEnded });
     this.showToast(SESSION_ENDED);
   }
 
   async signOut(): Promise<void> {
+    // The work stops first, so that nothing of this session lands while the host signs out, and
+    // again after, for work started meanwhile.
+    this.stopWork();
     try {
       await this.host.signOut();
     } catch (e) {
       console.error('sign-out failed', e);
     }
-    for (const forget of this.hooks.onSignOut) forget();
+    this.stopWork();
     this.dialogQueue = [];
     this.setHash('/home');
     this.merge({ session: SIGNED_OUT, ...this.hooks.signedOut, dialog: null, route: '/home' });
+  }
+
+  /** Stops every feature's work; one that fails to stop does not keep the others going. */
+  private stopWork(): void {
+    for (const stop of this.hooks.stopWork) {
+      try {
+        stop();
+      } catch (e) {
+        console.error('stopping work failed', e);
+      }
+    }
   }
 
   /** A header was shown: the one-time loads of what it shows. */

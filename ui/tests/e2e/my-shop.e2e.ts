@@ -225,6 +225,28 @@ test('buying a card for a character; a re-roll refused with the answer\'s price;
   await expect.poll(() => tab.evaluate(() => location.hash)).toBe('#/store/tokens');
 });
 
+test('a dialog over the bundle view takes Escape and Tab first; closing it leaves the bundle view open', async () => {
+  const { tab } = await openShop();
+  await card(tab, 1).getByRole('button', { name: "Slayer's kit", exact: true }).click();
+  const view = tab.getByRole('dialog', { name: "Slayer's kit" });
+  await view.getByRole('button', { name: 'Buy' }).click();
+  const dialog = tab.getByRole('dialog', { name: 'Buy with tokens' });
+  await dialog.waitFor();
+  const focusInDialog = () => tab.evaluate(() => document.activeElement?.closest('[role="dialog"]')?.querySelector('h2')?.textContent === 'Buy with tokens');
+  for (const key of ['Tab', 'Tab', 'Tab', 'Tab', 'Shift+Tab']) {
+    await tab.keyboard.press(key);
+    expect(await focusInDialog()).toBe(true);
+  }
+  await shot(tab, 'my-shop-bundle-dialog');
+  await tab.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+  expect(await view.isVisible()).toBe(true);
+  await shot(tab, 'my-shop-bundle-after-dialog');
+  expect(await tab.evaluate(() => document.activeElement?.textContent)).toBe('Buy');
+  await tab.keyboard.press('Escape');
+  await view.waitFor({ state: 'detached' });
+});
+
 test('mock mode: the sample shop with a bundle, a bought card and an offer whose product left the store', async () => {
   const tab = await newTab(suite.browser);
   await tab.addInitScript(() => localStorage.setItem('tarnwick.creatorAsked.1001', '1'));

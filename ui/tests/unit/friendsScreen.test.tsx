@@ -26,7 +26,9 @@ const CHARACTERS = {
 };
 const line = (id: number, text: string) => ({ id, at: 0, sender: 'Ash', crown: 0, text, launcher: false, icons: [] });
 
-async function show() {
+type Reply = { status: number; body: unknown };
+
+async function show(messages?: () => Reply) {
   const asked: { method: string; path: string; body: any }[] = [];
   const bridge = new FakeBridge({
     app_info: () => APP_INFO,
@@ -37,6 +39,10 @@ async function show() {
     api_request: ({ method, path, body }: { method: string; path: string; body: string | null }) => {
       asked.push({ method, path, body: body ? JSON.parse(body) : null });
       const bare = path.split('?')[0];
+      if (messages && bare === '/auth/v2/fc/messages') {
+        const r = messages();
+        return { status: r.status, body: JSON.stringify(r.body) };
+      }
       const answer =
         bare === '/auth/v2/fc/characters'
           ? CHARACTERS
@@ -96,4 +102,20 @@ test('picking a character that never played leaves the channel, stops the poll a
   expect(join.disabled).toBe(true);
   await act(async () => timers.fire(2000));
   expect(polls(asked)).toHaveLength(1);
+});
+
+test('after a failure that ends the channel, "Join" with the same name opens it again', async () => {
+  const replies: Reply[] = [
+    { status: 404, body: { error: 'Nobody called Tarn Wick has a channel.', code: 'no_channel' } },
+    { status: 200, body: { channel: { name: 'Tarn Wick', owner: 'Tarn Wick', can_talk: true, members: [] }, messages: [line(9, 'back')], last_id: 9 } },
+  ];
+  const { asked } = await show(() => replies.shift() ?? { status: 200, body: { messages: [] } });
+  expect(root.textContent).toContain('Nobody called Tarn Wick has a channel.');
+  const join = [...root.querySelectorAll('button')].find((b) => b.textContent === 'Join')!;
+  expect(join.disabled).toBe(false);
+  await act(async () => join.click());
+  await settle();
+  expect(polls(asked)).toHaveLength(2);
+  expect(root.textContent).not.toContain('Nobody called');
+  expect([...root.querySelectorAll('.fc-line')].map((l) => l.textContent)).toEqual([expect.stringContaining('Ash: back')]);
 });

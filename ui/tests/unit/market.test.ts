@@ -3,7 +3,7 @@
 import { describe, expect, test, vi } from 'vitest';
 import { ageText } from '../../src/components/ages';
 import { fallbackPicture, servicePictureUrl } from '../../src/components/itemPicture';
-import { MarketActions, SEARCH_QUIET_MS, TRADES_EVERY_MS } from '../../src/features/market/actions';
+import { ACTIVITY_EVERY_MS, MarketActions, SEARCH_QUIET_MS, TRADES_EVERY_MS } from '../../src/features/market/actions';
 import { settle } from './fakeBridge';
 import { pageOn } from './homeKit';
 
@@ -73,23 +73,53 @@ test('recent trades on entering and every 30 s until the screen is left', async 
   expect(timers.timeouts.filter((t) => t.ms === TRADES_EVERY_MS || t.ms === SEARCH_QUIET_MS)).toEqual([]);
 });
 
+test.each([
+  ['the Trading Post', (m: MarketActions) => m.enter(), (m: MarketActions) => m.leave(), TRADES_EVERY_MS],
+  ['the home activity', (m: MarketActions) => m.showActivity(), (m: MarketActions) => m.hideActivity(), ACTIVITY_EVERY_MS],
+])('%s: leaving and coming back during loads never doubles the poll, and nothing is asked after leaving', async (_name, enter, leave, every) => {
+  const { frame, timers, sent } = pageOn({ 'GET /launcher/trading-post/recent': [200, { trades: [] }], 'GET /launcher/config': [200, {}] });
+  const m = frame.use(MarketActions);
+  const recent = () => sent.filter((s) => s.includes('recent')).length;
+  enter(m);
+  for (let i = 0; i < 3; i++) {
+    leave(m);
+    enter(m);
+  }
+  await settle();
+  const atStart = recent();
+  for (let round = 1; round <= 2; round++) {
+    timers.fire(every);
+    await settle();
+    expect(recent()).toBe(atStart + round);
+  }
+  timers.fire(every);
+  leave(m);
+  await settle();
+  timers.fire(every);
+  await settle();
+  expect(recent()).toBe(atStart + 3);
+  expect(timers.timeouts.filter((t) => t.ms === every)).toEqual([]);
+});
+
 test('the activity list keeps its trades after a later failure, and the configured picture address is read once', async () => {
   let fail = false;
-  const { frame, sent } = pageOn({
+  const { frame, sent, timers } = pageOn({
     'GET /launcher/trading-post/recent': () => (fail ? [503, {}] : [200, { trades: [{ item: 'Bond' }] }]),
     'GET /launcher/config': [200, { item_picture_url: ' /pictures/ ' }],
   });
   vi.spyOn(console, 'error').mockImplementation(() => {});
   const m = frame.use(MarketActions);
   fail = true;
-  await m.loadActivity();
+  m.showActivity();
+  await settle();
   expect([frame.state.activity, frame.state.activityFailed]).toEqual([null, true]);
   fail = false;
-  await m.loadActivity();
+  timers.fire(ACTIVITY_EVERY_MS);
+  await settle();
   fail = true;
-  await m.loadActivity();
+  timers.fire(ACTIVITY_EVERY_MS);
+  await settle();
   expect(frame.state.activity).toEqual([{ item: 'Bond' }]);
-  m.showActivity();
   m.hideActivity();
   m.showActivity();
   await settle();

@@ -5,6 +5,11 @@ import { convertCard, type ShopCard } from '../../src/api/shopModel';
 import { effectsOf, emptyShopText, itemsText, queueCaption, rerollAskText, rerollButton, stageName } from '../../src/features/my-shop/model';
 import { cubicBezier, motionAt, particlesEnd, PUFF, SPARK, SPOKE } from '../../src/features/my-shop/bang';
 import { RevealShow, type Stage } from '../../src/features/my-shop/show';
+import { MyShopActions } from '../../src/features/my-shop/actions';
+import { Frame } from '../../src/frame/controller';
+import { FEATURE_START, connectFeatures } from '../../src/features/index';
+import type { PageHost } from '../../src/host/pageHost';
+import { ManualTimers } from './fakeBridge';
 
 describe('cards', () => {
   test.each([
@@ -227,4 +232,36 @@ describe('the reveal show', () => {
     await t.clock.advance(10_000);
     expect(t.put).toEqual([0]);
   });
+});
+
+test.each(['sign-out', 'a session end'])('%s during the reveal show: the stage closes, the queue empties, a late reveal lands nowhere', async (ending) => {
+  const sent: string[] = [];
+  let answer: (body: unknown) => void = () => {};
+  const host = {
+    kind: 'browser',
+    signOut: async () => {},
+    http: (method: string, path: string) => {
+      sent.push(method + ' ' + path);
+      if (path === '/auth/v2/my-shop/reveal') return new Promise((r) => (answer = (body) => r({ status: 200, body: JSON.stringify(body) })));
+      return Promise.resolve({ status: 404, body: '{"error":"missing"}' });
+    },
+  } as unknown as PageHost;
+  const timers = new ManualTimers();
+  const frame = new Frame({ host, start: FEATURE_START, timers, setHash: () => {}, getHash: () => '' });
+  connectFeatures(frame);
+  frame.merge({
+    session: { signedIn: true, username: 'Wren', avatarUrl: null, lastProfile: null },
+    myShop: { endsAt: null, cards: [convertCard({ slot: 0 }), convertCard({ slot: 1 })] },
+  });
+  frame.use(MyShopActions).revealAll();
+  expect(frame.state.myShopStage?.slot).toBe(0);
+  if (ending === 'sign-out') await frame.signOut();
+  else frame.endSession();
+  expect(frame.state.myShopStage).toBeNull();
+  answer({ card: { slot: 0, revealed: true, percent_off: 50 } });
+  await new Promise((r) => setTimeout(r, 0));
+  for (const t of [...timers.timeouts]) timers.fire(t.ms);
+  await new Promise((r) => setTimeout(r, 0));
+  expect(frame.state.myShopStage).toBeNull();
+  expect(sent.filter((s) => s.includes('reveal'))).toHaveLength(1);
 });

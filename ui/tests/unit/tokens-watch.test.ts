@@ -126,3 +126,28 @@ test('the mock mode asks every second', async () => {
   await t.tokens.startCheckout(() => t.frame.api.olderCheckout('tp1', 1), '1,000 tokens', 'Wren');
   expect(t.timers.timeouts.map((x) => x.ms)).toEqual([1000]);
 });
+
+test.each([
+  ['sign-out', (t: ReturnType<typeof setup>) => t.frame.signOut()],
+  ['a session end', (t: ReturnType<typeof setup>) => t.frame.endSession()],
+])('%s during a purchase watch: no more asks, and no toast or banner from an answer under way', async (_name, end) => {
+  let answer: (v: [number, unknown]) => void = () => {};
+  const t = setup({
+    'POST /auth/v2/token-packs/buy': [200, { session_id: 'cs_2', checkout_url: 'https://pay.example/c/cs_2' }],
+    'GET /auth/store/status': () => new Promise((r) => (answer = r)) as never,
+  });
+  (t.frame.host as any).signOut = async () => {};
+  await t.tokens.startCheckout(() => t.frame.api.buyTokenPack(1, 1), '2,900 tokens', 'Wren');
+  t.timers.fire(3000);
+  expect(t.sent.filter((s) => s.startsWith('GET /auth/store/status'))).toHaveLength(1);
+  await end(t);
+  answer([200, { status: 'claimed' }]);
+  await settle();
+  await settle();
+  t.timers.fire(3000);
+  await settle();
+  expect(t.sent.filter((s) => s.startsWith('GET /auth/store/status'))).toHaveLength(1);
+  expect(t.frame.state.toast === null || !t.frame.state.toast.includes('delivered')).toBe(true);
+  expect(t.frame.state.purchase).toBeNull();
+  expect(t.timers.timeouts.filter((x) => x.ms === 3000)).toEqual([]);
+});

@@ -1,6 +1,7 @@
 // The friends chat: the characters, the chosen one and its channel, and the one open channel's
 // session (its poll on the frame's timers). Closing a channel always leaves it on the server.
 import type { Frame } from '../../frame/controller';
+import { Asker } from '../../util/ask';
 import { errorText } from '../../util/format';
 import { storage } from '../../util/storage';
 import {
@@ -18,7 +19,7 @@ import { FRIENDS_START, type FriendsState } from './state';
 
 export class FriendsActions {
   private session: ChannelSession | null = null;
-  private asked = 0;
+  private characters = new Asker();
 
   constructor(private frame: Frame) {}
 
@@ -39,23 +40,21 @@ export class FriendsActions {
     this.close();
     this.frame.merge({ friends: FRIENDS_START });
     if (!this.frame.state.session.signedIn) return;
-    const mine = ++this.asked;
-    this.frame.api.fcCharacters().then(
-      (answer) => {
-        if (mine !== this.asked) return;
-        const got = answer as CharactersAnswer;
+    void this.characters.ask(
+      () => this.frame.api.fcCharacters() as Promise<CharactersAnswer>,
+      (got) => {
         this.set({ characters: got });
         const st = this.frame.state;
         const chosen = st.profiles.find((p) => p.login_username === st.profile)?.account_id ?? null;
         this.select(pickCharacter(got.characters ?? [], storage.get(ACCOUNT_KEY), chosen)?.account_id ?? null);
       },
-      (e) => mine === this.asked && this.set({ error: errorText(e) }),
+      (e) => this.set({ error: errorText(e) }),
     );
   }
 
-  /** Leaving the screen: the open channel closes. */
+  /** Leaving the screen, sign-out and a session's end: the open channel closes. */
   leaveScreen(): void {
-    this.asked++;
+    this.characters.drop();
     this.close();
   }
 
@@ -81,7 +80,8 @@ export class FriendsActions {
     if (!c || !canJoin(c, this.s.field)) return;
     const name = this.s.field.trim();
     storage.set(channelKey(c.account_id), name);
-    if (this.session && !this.session.isClosed && sameChannel(this.s.channel, name)) return;
+    // The channel open already stays; one a failure ended is opened afresh.
+    if (this.session?.isLive && sameChannel(this.s.channel, name)) return;
     this.close();
     this.open(c, name);
   }

@@ -1,5 +1,6 @@
 // The friends chat apart from its views: which character and channel open, the error codes,
 // merging lines, and one open channel's poll as a small state machine with injected timers.
+import { Poll } from '../../util/poll';
 
 export interface ChatCharacter {
   account_id: number;
@@ -231,22 +232,29 @@ export interface ChannelCalls {
 /**
  * One open channel of one character. At most one poll is outstanding; the next starts
  * POLL_MS after the last one ended; after close() nothing is polled and late replies are
- * dropped. Sends may overlap a poll: lines merge by id, so one that comes both ways shows once.
+ * dropped. A failure that is not passing ends the poll (`ended`). Sends may overlap a poll:
+ * lines merge by id, so one that comes both ways shows once.
  */
 export class ChannelSession {
   private view: ChannelView;
-  private timer: unknown = null;
   private closed = false;
-  private polling = false;
+  private poll: Poll<MessagesAnswer>;
 
   constructor(
     owner: string,
     muted: boolean,
     private calls: ChannelCalls,
     private onChange: (v: ChannelView) => void,
-    private timers: Timers = realTimers,
+    timers: Timers = realTimers,
   ) {
     this.view = { owner, channel: null, lines: [], lastId: 0, muted, notice: null, ended: null, sending: false };
+    this.poll = new Poll({
+      timers: { setTimeout: (fn, ms) => timers.set(fn, ms), clearTimeout: (h) => timers.clear(h) },
+      every: POLL_MS,
+      load: () => this.calls.messages(this.view.lastId),
+      apply: (answer) => this.took(answer),
+      fail: (failure) => this.failed(failure),
+    });
   }
 
   get state(): ChannelView {
@@ -257,16 +265,20 @@ export class ChannelSession {
     return this.closed;
   }
 
+  /** Open and still polling: neither closed nor ended by a failure. */
+  get isLive(): boolean {
+    return !this.closed && this.view.ended === null;
+  }
+
   start(): void {
-    if (!this.closed && !this.polling && this.timer === null) void this.poll();
+    if (!this.closed) this.poll.start();
   }
 
   /** Stops polling and leaves the channel; the outcome of leaving does not matter. */
   close(): void {
     if (this.closed) return;
     this.closed = true;
-    if (this.timer !== null) this.timers.clear(this.timer);
-    this.timer = null;
+    this.poll.stop();
     try {
       void Promise.resolve(this.calls.leave()).catch(() => undefined);
     } catch {
@@ -279,36 +291,26 @@ export class ChannelSession {
     this.onChange(this.view);
   }
 
-  private async poll(): Promise<void> {
-    this.polling = true;
-    this.timer = null;
-    let answer: MessagesAnswer | null = null;
-    let failure: unknown = null;
-    try {
-      answer = await this.calls.messages(this.view.lastId);
-    } catch (e) {
-      failure = e;
+  private took(answer: MessagesAnswer): void {
+    const lastId = Math.max(this.view.lastId, answer.last_id ?? 0, ...(answer.messages ?? []).map((l) => l.id));
+    this.update({
+      lastId,
+      channel: answer.channel ?? this.view.channel,
+      muted: answer.muted ?? this.view.muted,
+      lines: mergeLines(this.view.lines, answer.messages ?? []),
+      notice: this.view.notice?.reconnecting ? null : this.view.notice,
+    });
+  }
+
+  /** A failed poll: a passing one shows "Reconnecting..." and polling goes on; any other ends it. */
+  private failed(failure: unknown): boolean {
+    const code = errorCode(failure);
+    if (!isPassing(code)) {
+      this.update({ ended: messageOf(failure), notice: null, muted: code === 'muted' || this.view.muted });
+      return false;
     }
-    this.polling = false;
-    if (this.closed) return;
-    if (answer) {
-      const lastId = Math.max(this.view.lastId, answer.last_id ?? 0, ...(answer.messages ?? []).map((l) => l.id));
-      this.update({
-        lastId,
-        channel: answer.channel ?? this.view.channel,
-        muted: answer.muted ?? this.view.muted,
-        lines: mergeLines(this.view.lines, answer.messages ?? []),
-        notice: this.view.notice?.reconnecting ? null : this.view.notice,
-      });
-    } else {
-      const code = errorCode(failure);
-      if (!isPassing(code)) {
-        this.update({ ended: messageOf(failure), notice: null, muted: code === 'muted' || this.view.muted });
-        return;
-      }
-      this.update({ notice: { text: 'Reconnecting... ' + messageOf(failure), tone: 'yellow', reconnecting: true } });
-    }
-    this.timer = this.timers.set(() => void this.poll(), POLL_MS);
+    this.update({ notice: { text: 'Reconnecting... ' + messageOf(failure), tone: 'yellow', reconnecting: true } });
+    return true;
   }
 
   /** Sends the trimmed text; true when it went out. The view empties its field on true. */

@@ -48,7 +48,10 @@ export function HiscoresScreen() {
   const actions = frame.use(HiscoresActions);
   const { meta, metaError, query: q, data, error, open } = usePageState().hiscores;
   const [search, setSearch] = useState('');
-  useEffect(() => actions.enter(), [actions]);
+  useEffect(() => {
+    actions.enter();
+    return () => actions.stop();
+  }, [actions]);
 
   const player = (name: string) => actions.lookUp('player', name);
   const group = (name: string) => actions.lookUp('group', name);

@@ -1,13 +1,15 @@
 // The hiscores screen's loads: the metadata, the board or group list of the current query, and
 // the player and group lookups. Only the latest answer of each kind is used.
 import type { Frame } from '../../frame/controller';
+import { Asker } from '../../util/ask';
 import { errorText } from '../../util/format';
 import { START, requestFor, type HiscoresMeta, type Query } from './model';
 import type { HiscoresState } from './state';
 
 export class HiscoresActions {
-  private boardAsked = 0;
-  private lookupAsked = 0;
+  private board = new Asker();
+  /** A player or group looked up; a new board or "back" drops its answer. */
+  private lookup = new Asker();
 
   constructor(private frame: Frame) {}
 
@@ -21,7 +23,7 @@ export class HiscoresActions {
 
   /** Entering the screen: the overall board, and the metadata unless it is here already. */
   enter(): void {
-    this.lookupAsked++;
+    this.lookup.drop();
     this.set({ open: null, error: null });
     this.choose(START);
     if (this.s.meta) return;
@@ -33,34 +35,37 @@ export class HiscoresActions {
 
   /** A new board, filter, view, group filter or page: closes any player or group and loads. */
   choose(query: Query): void {
-    this.lookupAsked++;
-    const mine = ++this.boardAsked;
+    this.lookup.drop();
     this.set({ query, data: null, open: null });
     const r = requestFor(query);
-    const call =
-      r.kind === 'groups'
-        ? this.frame.api.hiscoresGroups(r.board, r.page, r.hardcore)
-        : this.frame.api.hiscoresBoard(r.board, r.page, r.gameMode, r.xpMode, r.group);
-    call.then(
-      (data) => mine === this.boardAsked && this.set({ data, error: null }),
-      (e) => mine === this.boardAsked && this.set({ error: errorText(e) }),
+    const api = this.frame.api;
+    void this.board.ask(
+      () => (r.kind === 'groups' ? api.hiscoresGroups(r.board, r.page, r.hardcore) : api.hiscoresBoard(r.board, r.page, r.gameMode, r.xpMode, r.group)),
+      (data) => this.set({ data, error: null }),
+      (e) => this.set({ error: errorText(e) }),
     );
   }
 
   /** Looks a player or group up by name; nothing for an empty name. */
   lookUp(kind: 'player' | 'group', name: string): void {
     if (!name.trim()) return;
-    const mine = ++this.lookupAsked;
-    const call = kind === 'player' ? this.frame.api.hiscoresPlayer(name) : this.frame.api.hiscoresGroup(name);
-    call.then(
-      (data) => mine === this.lookupAsked && this.set({ open: { kind, data }, error: null }),
-      (e) => mine === this.lookupAsked && this.set({ error: errorText(e) }),
+    const api = this.frame.api;
+    void this.lookup.ask(
+      () => (kind === 'player' ? api.hiscoresPlayer(name) : api.hiscoresGroup(name)),
+      (data) => this.set({ open: { kind, data }, error: null }),
+      (e) => this.set({ error: errorText(e) }),
     );
   }
 
   back(): void {
-    this.lookupAsked++;
+    this.lookup.drop();
     this.set({ open: null });
+  }
+
+  /** Leaving the screen, sign-out and a session's end: answers under way are dropped. */
+  stop(): void {
+    this.board.drop();
+    this.lookup.drop();
   }
 
   activity(name: string): Promise<Record<string, any>> {

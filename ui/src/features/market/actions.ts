@@ -1,51 +1,45 @@
-// The Trading Post: open offers asked once the search has been still for 250 ms, recent trades
-// on entering and every 30 s; the home screen's activity list every 60 s; the item-picture
-// service's address from the server's configuration, asked once.
+// The Trading Post: open offers asked once the search has been still for 250 ms (only the newest
+// answer shown), recent trades on entering and every 30 s while the screen is shown; the home
+// screen's activity list every 60 s while it is shown; the item-picture service's address from the
+// server's configuration, asked once.
 import type { Offer, Trade } from '../../components/TradingPost';
 import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
+import { Asker } from '../../util/ask';
 import { loadOnce } from '../../util/once';
+import { Poll } from '../../util/poll';
 
 export const SEARCH_QUIET_MS = 250;
 export const TRADES_EVERY_MS = 30_000;
 export const ACTIVITY_EVERY_MS = 60_000;
 
-/** A repeating load that can be stopped (the page's timers have no clearInterval). */
-class Repeat {
-  private timer: unknown = null;
-  private live = false;
-  constructor(
-    private frame: Frame,
-    private every: number,
-    private load: () => Promise<void>,
-  ) {}
-  start(): void {
-    if (this.live) return;
-    this.live = true;
-    const tick = async () => {
-      await this.load();
-      if (this.live) this.timer = this.frame.timers.setTimeout(() => void tick(), this.every);
-    };
-    void tick();
-  }
-  stop(): void {
-    this.live = false;
-    this.frame.timers.clearTimeout(this.timer);
-    this.timer = null;
-  }
-}
-
 export class MarketActions {
   private searchTimer: unknown = null;
   /** Only the answer to the latest offers request is shown. */
-  private offersAsked = 0;
-  private trades: Repeat;
-  private activity: Repeat;
+  private offers = new Asker();
+  private trades: Poll<Trade[]>;
+  private activity: Poll<Trade[]>;
   private config = loadOnce(() => this.loadConfig());
 
   constructor(private frame: Frame) {
-    this.trades = new Repeat(frame, TRADES_EVERY_MS, () => this.loadTrades());
-    this.activity = new Repeat(frame, ACTIVITY_EVERY_MS, () => this.loadActivity());
+    const recent = () => frame.api.tradingPostRecent() as Promise<Trade[]>;
+    this.trades = new Poll({
+      timers: frame.timers,
+      every: TRADES_EVERY_MS,
+      load: recent,
+      apply: (trades) => this.set({ trades, tradesError: null }),
+      fail: (e) => this.set({ tradesError: errorText(e) }),
+    });
+    this.activity = new Poll({
+      timers: frame.timers,
+      every: ACTIVITY_EVERY_MS,
+      load: recent,
+      apply: (activity) => frame.merge({ activity, activityFailed: false }),
+      fail: (e) => {
+        console.error('trading post activity failed', e);
+        frame.merge({ activityFailed: true });
+      },
+    });
   }
 
   private set(part: Partial<Frame['state']['market']>): void {
@@ -59,10 +53,18 @@ export class MarketActions {
     this.trades.start();
   }
 
+  /** Leaving the screen: the search waits no more, an offers answer under way is dropped. */
   leave(): void {
     this.frame.timers.clearTimeout(this.searchTimer);
     this.searchTimer = null;
+    this.offers.drop();
     this.trades.stop();
+  }
+
+  /** Sign-out and a session's end: the screen's work and the home screen's list stop. */
+  stop(): void {
+    this.leave();
+    this.hideActivity();
   }
 
   searchChanged(text: string): void {
@@ -75,21 +77,11 @@ export class MarketActions {
   }
 
   async loadOffers(text: string): Promise<void> {
-    const asked = ++this.offersAsked;
-    try {
-      const offers = (await this.frame.api.tradingPostOffers(text)) as Offer[];
-      if (asked === this.offersAsked) this.set({ offers, offersFor: text.trim(), offersError: null });
-    } catch (e) {
-      if (asked === this.offersAsked) this.set({ offersError: errorText(e) });
-    }
-  }
-
-  async loadTrades(): Promise<void> {
-    try {
-      this.set({ trades: (await this.frame.api.tradingPostRecent()) as Trade[], tradesError: null });
-    } catch (e) {
-      this.set({ tradesError: errorText(e) });
-    }
+    await this.offers.ask(
+      () => this.frame.api.tradingPostOffers(text) as Promise<Offer[]>,
+      (offers) => this.set({ offers, offersFor: text.trim(), offersError: null }),
+      (e) => this.set({ offersError: errorText(e) }),
+    );
   }
 
   /** The home screen's activity list: at once, then every minute while it is shown. */
@@ -100,15 +92,6 @@ export class MarketActions {
 
   hideActivity(): void {
     this.activity.stop();
-  }
-
-  async loadActivity(): Promise<void> {
-    try {
-      this.frame.merge({ activity: (await this.frame.api.tradingPostRecent()) as Trade[], activityFailed: false });
-    } catch (e) {
-      console.error('trading post activity failed', e);
-      this.frame.merge({ activityFailed: true });
-    }
   }
 
   private async loadConfig(): Promise<void> {

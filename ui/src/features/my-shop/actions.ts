@@ -4,6 +4,7 @@ import { ApiError } from '../../api/serverApi';
 import { convertCard, type ShopCard } from '../../api/shopModel';
 import type { Frame } from '../../frame/controller';
 import { errorText, formatNumber } from '../../util/format';
+import { Asker } from '../../util/ask';
 import { loadOnce } from '../../util/once';
 import { cardBuyText, cardNotEnough, faceDown, REVEAL_ALL_GAP_MS, rerollAskText, rerollNotEnough, TURN_MS } from './model';
 import { RevealShow } from './show';
@@ -19,6 +20,11 @@ export function reducedMotion(): boolean {
 
 export class MyShopActions {
   private shop = loadOnce(() => this.loadShopNow());
+  /** Shop loads overlap (the header's, the screen's, after a purchase): the newest answer counts. */
+  private shopLoads = new Asker();
+  private rerollLoads = new Asker();
+  /** The reveals "Reveal all" spaces out under reduced motion, still to come. */
+  private spaced = new Set<unknown>();
   readonly show: RevealShow;
 
   constructor(private frame: Frame) {
@@ -40,17 +46,27 @@ export class MyShopActions {
   }
 
   private async loadShopNow(): Promise<void> {
-    try {
-      const myShop = await this.frame.api.myShop();
-      this.frame.merge({ myShop, myShopLoaded: true });
-    } catch (e) {
-      this.frame.merge({ myShopLoaded: true });
-      throw e;
-    }
+    // A failure is passed on, so that the next header load tries again.
+    const failed: unknown[] = [];
+    await this.shopLoads.ask(
+      () => this.frame.api.myShop(),
+      (myShop) => this.frame.merge({ myShop, myShopLoaded: true }),
+      (e) => {
+        this.frame.merge({ myShopLoaded: true });
+        failed.push(e);
+      },
+    );
+    if (failed.length > 0) throw failed[0];
   }
 
   async loadReroll(): Promise<void> {
-    this.frame.merge({ myShopReroll: await this.frame.api.rerollOffer() });
+    const failed: unknown[] = [];
+    await this.rerollLoads.ask(
+      () => this.frame.api.rerollOffer(),
+      (myShopReroll) => this.frame.merge({ myShopReroll }),
+      (e) => void failed.push(e),
+    );
+    if (failed.length > 0) throw failed[0];
   }
 
   /** Entering the screen, and the end time passing while it is shown: both loaded afresh. */
@@ -59,7 +75,16 @@ export class MyShopActions {
     await this.loadReroll();
   }
 
-  forget(): void {
+  /**
+   * Sign-out and a session's end: the show ends, spaced reveals are called off, loads under way
+   * are dropped and the shop counts as not loaded.
+   */
+  stop(): void {
+    this.show.reset();
+    for (const t of this.spaced) this.frame.timers.clearTimeout(t);
+    this.spaced.clear();
+    this.shopLoads.drop();
+    this.rerollLoads.drop();
     this.shop.reset();
   }
 
@@ -91,8 +116,12 @@ export class MyShopActions {
     const slots = faceDown(this.frame.state.myShop?.cards ?? []).map((c) => c.slot);
     if (!reducedMotion()) return this.show.add(slots);
     slots.forEach((slot, i) => {
-      if (i === 0) void this.revealInPlace(slot);
-      else this.frame.timers.setTimeout(() => void this.revealInPlace(slot), i * REVEAL_ALL_GAP_MS);
+      if (i === 0) return void this.revealInPlace(slot);
+      const t = this.frame.timers.setTimeout(() => {
+        this.spaced.delete(t);
+        void this.revealInPlace(slot);
+      }, i * REVEAL_ALL_GAP_MS);
+      this.spaced.add(t);
     });
   }
 

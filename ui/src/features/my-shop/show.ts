@@ -99,14 +99,19 @@ export class RevealShow {
       },
       (e) => {
         if (step !== this.step) return;
-        this.queue = [];
-        this.fast = false;
-        this.clear();
-        this.step++;
-        this.set(null);
+        this.reset();
         this.deps.fail(e);
       },
     );
+  }
+
+  /** Ends the show at once (a failed reveal, sign-out): the queue empties, the stage closes, a reveal under way is dropped. */
+  reset(): void {
+    this.queue = [];
+    this.fast = false;
+    this.clear();
+    this.step++;
+    if (this.stage) this.set(null);
   }
 
   private build(card: ShopCard): void {

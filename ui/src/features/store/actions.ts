@@ -2,6 +2,7 @@
 import { ApiError, endsSession } from '../../api/serverApi';
 import type { Product } from '../../api/storeModel';
 import type { Frame } from '../../frame/controller';
+import { Asker } from '../../util/ask';
 import { errorText } from '../../util/format';
 import { startMoneyCheckout } from './checkout';
 import { takePurchase } from '../../components/purchase';
@@ -13,21 +14,32 @@ const NO_CHARACTER = 'Create or link a character first: purchases are delivered 
 const wireId = (id: string): string | number => (/^\d{1,15}$/.test(id) ? Number(id) : id);
 
 export class StoreActions {
+  /** Loads overlap (entering the store, after a purchase, after sign-in): the newest answer counts. */
+  private loads = new Asker();
+
   constructor(private frame: Frame) {}
 
   async loadStore(): Promise<void> {
     const f = this.frame;
-    try {
-      const store = await f.api.store();
-      f.merge({ store, storeError: null });
-      const items = store.products
-        .filter((p) => p.objId !== null)
-        .map((p) => ({ objId: p.objId as number, anim: p.useAnim, recipe: p.recipe }));
-      f.host.wantRenders(items, store.admin).catch(() => undefined);
-    } catch (e) {
-      if (endsSession(e)) f.endSession();
-      f.merge({ storeError: errorText(e) });
-    }
+    await this.loads.ask(
+      () => f.api.store(),
+      (store) => {
+        f.merge({ store, storeError: null });
+        const items = store.products
+          .filter((p) => p.objId !== null)
+          .map((p) => ({ objId: p.objId as number, anim: p.useAnim, recipe: p.recipe }));
+        f.host.wantRenders(items, store.admin).catch(() => undefined);
+      },
+      (e) => {
+        if (endsSession(e)) f.endSession();
+        f.merge({ storeError: errorText(e) });
+      },
+    );
+  }
+
+  /** Sign-out and a session's end: a load under way is the old session's and is dropped. */
+  stop(): void {
+    this.loads.drop();
   }
 
   /** Buys a product: the older store's through the money checkout, the others with tokens. */

@@ -1,6 +1,6 @@
 // "/store/tokens": the packs as cards on the left, the picked pack's order on the right with the
 // donator-rank hint, the discount code and the checkout.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import type { TokenPack, TokenPackList } from '../../api/packsModel';
 import { RankSprite } from '../../components/DonatorRanks';
 import { rankColour } from '../../components/donatorRanks';
@@ -11,6 +11,7 @@ import { useFrame, usePageState } from '../../frame/context';
 import { Header } from '../../frame/Header';
 import { errorText, formatNumber, leftText } from '../../util/format';
 import { TokensActions } from './actions';
+import { CouponCheck, NO_CODE, type CouponView } from './coupon';
 import { packOrder, preselectedPack, quoteEffect, rankHint, type CouponQuote } from './model';
 import { moneyText } from '../../api/packsModel';
 import './tokens.css';
@@ -171,72 +172,32 @@ function Line({ label, children }: { label: string; children: preact.ComponentCh
   );
 }
 
-interface Coupon {
-  open: boolean;
-  text: string;
-  checking: boolean;
-  quote: CouponQuote | null;
-  error: string | null;
+interface Coupon extends CouponView {
   setOpen(v: boolean): void;
   setText(v: string): void;
   apply(): void;
   remove(): void;
 }
 
-/** The discount code of the picked pack: checked on Apply, and again when another pack is picked. */
+/** The discount code of the picked pack (./coupon.ts), drawn again on each change. */
 function useCoupon(p: TokenPack): Coupon {
   const frame = useFrame();
-  const [open, setOpen] = useState(false);
-  const [text, setText] = useState('');
-  const [checking, setChecking] = useState(false);
-  const [quote, setQuote] = useState<CouponQuote | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [forPack, setForPack] = useState(p.id);
-  // An answer for a pack no longer picked is dropped: the check for the new one follows.
-  const current = useRef(p.id);
-  current.current = p.id;
-  const check = (code: string) => {
-    const pack = p.id;
-    setChecking(true);
-    frame.api.checkCoupon(code, Number(pack)).then(
-      (q) => {
-        if (current.current !== pack) return;
-        setChecking(false);
-        setQuote(q as CouponQuote);
-        setError(null);
-      },
-      (e) => {
-        if (current.current !== pack) return;
-        setChecking(false);
-        setQuote(null);
-        setError(errorText(e));
-      },
-    );
-  };
-  if (forPack !== p.id) {
-    setForPack(p.id);
-    if (quote) check(quote.code);
-    else setError(null);
-  }
+  const [view, setView] = useState<CouponView>(NO_CODE);
+  const [c] = useState(() => new CouponCheck(p.id, (code, pack) => frame.api.checkCoupon(code, Number(pack)) as Promise<CouponQuote>, setView));
+  useEffect(() => () => c.stop(), [c]);
+  c.pick(p.id);
   return {
-    open,
-    text,
-    checking,
-    quote,
-    error,
-    setOpen,
-    setText,
-    apply: () => text.trim() && !checking && check(text.trim()),
-    remove: () => {
-      setQuote(null);
-      setText('');
-      setError(null);
-    },
+    ...view,
+    setOpen: (v) => c.setOpen(v),
+    setText: (v) => c.setText(v),
+    apply: () => c.apply(),
+    remove: () => c.remove(),
   };
 }
 
 function CodeRow({ code: c }: { code: Coupon }) {
-  if (!c.open && !c.quote)
+  const shown = c.quote?.code ?? c.rechecking;
+  if (!c.open && shown === null)
     return (
       <button type="button" class="link code-open" onClick={() => c.setOpen(true)}>
         Have a code?
@@ -250,12 +211,12 @@ function CodeRow({ code: c }: { code: Coupon }) {
           placeholder="Code"
           maxLength={32}
           aria-label="Code"
-          value={c.quote ? c.quote.code : c.text}
-          disabled={c.quote !== null}
+          value={shown ?? c.text}
+          disabled={shown !== null}
           onInput={(e) => c.setText((e.target as HTMLInputElement).value)}
           onKeyDown={(e) => e.key === 'Enter' && c.apply()}
         />
-        {c.quote ? (
+        {shown !== null ? (
           <button type="button" class="btn small stone" onClick={c.remove}>
             Remove
           </button>
