@@ -110,10 +110,13 @@ export function FeaturedRow({ title, count = 4 }: { title?: string; count?: numb
   );
 }
 
-/** The base picture, replaced by the spinning model once it is ready; a failure keeps the picture. */
+/**
+ * The base picture, replaced by the spinning model once it is ready; a failure keeps the picture,
+ * and a lost 3D context shows it until the context comes back. Each model gets its own canvas.
+ */
 function CharacterModel({ profile }: { profile: Profile | null }) {
   const frame = useFrame();
-  const canvas = useRef<HTMLCanvasElement>(null);
+  const slot = useRef<HTMLDivElement>(null);
   const [shown, setShown] = useState(false);
   const login = profile?.login_username ?? null;
   const name = profile?.display_name || login;
@@ -126,8 +129,14 @@ function CharacterModel({ profile }: { profile: Profile | null }) {
       .use(HomeActions)
       .characterModel(login)
       .then((model) => {
-        if (!live || !model || !canvas.current) return;
-        viewer = mountModelViewer(canvas.current, model, { spin: true, pitch: 6, fill: 0.95, zoom: 1.1 }, 'character');
+        if (!live || !model || !slot.current) return;
+        viewer = mountModelViewer(
+          slot.current,
+          model,
+          { spin: true, pitch: 6, fill: 0.95, zoom: 1.1, onContextLost: () => setShown(false), onContextRestored: () => setShown(true) },
+          'character',
+          { className: 'char-canvas shown', title: TOOLTIP_ZOOMABLE, label: (name || 'Your character') + ' in 3D, wearing their gear' },
+        );
         if (viewer) setShown(true);
       });
     return () => {
@@ -137,14 +146,7 @@ function CharacterModel({ profile }: { profile: Profile | null }) {
   }, [login, frame]);
   return (
     <div class="char-slot" data-model={shown ? 'shown' : 'picture'}>
-      <canvas
-        ref={canvas}
-        class={'char-canvas' + (shown ? ' shown' : '')}
-        role="img"
-        aria-label={(name || 'Your character') + ' in 3D, wearing their gear'}
-        title={TOOLTIP_ZOOMABLE}
-        hidden={!shown}
-      />
+      <div ref={slot} style={{ display: 'contents' }} />
       {!shown && <img class="char-base" src={assetUrl('art/char_base.png')} alt={name ? name + ', as created, without items' : 'A basic character'} />}
     </div>
   );
