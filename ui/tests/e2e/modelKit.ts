@@ -120,3 +120,15 @@ export function drawnPixels(png: Buffer, [r, g, b]: [number, number, number]): n
   for (let i = 0; i < p.data.length; i += 4) if (Math.abs(p.data[i] - r) + Math.abs(p.data[i + 1] - g) + Math.abs(p.data[i + 2] - b) > 24) n++;
   return n;
 }
+
+/** Pixels of a PNG that differ from its most common colour (taken for the background). */
+export function drawnOverBackground(png: Buffer): number {
+  const p = readPng(png);
+  const counts = new Map<number, number>();
+  for (let i = 0; i < p.data.length; i += 4) {
+    const key = (p.data[i] << 16) | (p.data[i + 1] << 8) | p.data[i + 2];
+    counts.set(key, (counts.get(key) ?? 0) + 1);
+  }
+  const mode = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0];
+  return drawnPixels(png, [mode >> 16, (mode >> 8) & 255, mode & 255]);
+}
