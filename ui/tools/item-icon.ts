@@ -7,7 +7,7 @@
 // 3 "no picture" (no faces, no icon record, or trimmed to nothing).
 import { readFileSync, writeFileSync } from 'node:fs';
 import { PNG } from 'pngjs';
-import { decodeModel, base64Bytes, type DecodedModel } from '../src/models/description';
+import { decodeModel, texturePng, type DecodedModel } from '../src/models/description';
 import { itemIconPicture, iconTexture, NO_PICTURE, type IconOptions, type IconTexture, type Picture } from '../src/models/itemIcon';
 
 const USAGE = 'usage: item-icon MODEL.json OUT.png [--brightness B] [--outline 0|1|2] [--shadow RRGGBB] [--scale N] [--trim]';
@@ -54,11 +54,11 @@ export function parseArgs(argv: string[]): Args {
   return { ...a, model: files[0], out: files[1] } as Args;
 }
 
-/** The model's textures at 128x128 as the icon samples them; a texture that does not decode is left out. */
+/** The model's textures at 128x128 as the icon samples them; a texture that is refused by its header or does not decode is left out. */
 export function decodeTextures(model: DecodedModel): IconTexture[] {
   return model.textures.map((t) => {
     try {
-      const png = PNG.sync.read(Buffer.from(base64Bytes(t.png, 'texture')));
+      const png = PNG.sync.read(Buffer.from(texturePng(t.png)));
       const src: Picture = { width: png.width, height: png.height, data: new Uint8ClampedArray(png.data) };
       return iconTexture(src, t.opaque);
     } catch {

@@ -61,32 +61,69 @@ export interface DecodedModel {
 }
 
 export const MAX_TEXTURES = 16;
+/**
+ * The most vertices and faces a model may have: well above any character in full gear, and
+ * small enough that what the viewer prepares from it (180 bytes a face) stays within tens of MB.
+ */
+export const MAX_VERTICES = 100_000;
+export const MAX_FACES = 100_000;
+/**
+ * Textures are sampled at 128x128 (icons and the viewer's atlas alike), so a texture whose PNG
+ * header claims more than this on either side is refused before it is decoded: decoding costs
+ * memory and time in proportion to the claimed size, whatever the size of the file.
+ */
+export const MAX_TEXTURE_SIDE = 512;
 export const DEFAULT_LIGHTING: Readonly<ModelLighting> = { ambient: 64, contrast: 850, x: -30, y: -50, z: -30 };
 
-/** Standard Base64 to bytes, without DOM or Node helpers so it runs everywhere. */
+/**
+ * Standard Base64 to bytes, without DOM or Node helpers so it runs everywhere. One pass over the
+ * text, each character read once: white space anywhere is skipped and "=" may only close it,
+ * so hostile padding or spacing costs time in proportion to its length.
+ */
 export function base64Bytes(text: string, what: string): Uint8Array {
-  const clean = text.replace(/[\s=]+$/g, '').replace(/\s+/g, '');
-  const n = clean.length;
-  if (n % 4 === 1 || /[^A-Za-z0-9+/]/.test(clean)) throw new Error(`The model's ${what} are not Base64.`);
-  const out = new Uint8Array(Math.floor((n * 3) / 4));
+  const length = text.length;
+  const out = new Uint8Array(Math.floor((length * 3) / 4));
   let o = 0;
+  let n = 0;
   let acc = 0;
   let bits = 0;
-  for (let i = 0; i < n; i++) {
-    acc = (acc << 6) | B64[clean.charCodeAt(i)];
+  let padded = false;
+  for (let i = 0; i < length; i++) {
+    const c = text.charCodeAt(i);
+    const v = c < 128 ? B64[c] : isWhite(c) ? SPACE : BAD;
+    if (v === SPACE) continue;
+    if (v === PAD) {
+      padded = true;
+      continue;
+    }
+    if (v === BAD || padded) throw new Error(`The model's ${what} are not Base64.`);
+    acc = ((acc << 6) | v) & 0xffffff;
     bits += 6;
+    n++;
     if (bits >= 8) {
       bits -= 8;
       out[o++] = (acc >> bits) & 0xff;
     }
   }
-  return out;
+  if (n % 4 === 1) throw new Error(`The model's ${what} are not Base64.`);
+  return o === out.length ? out : out.slice(0, o);
+}
+
+const BAD = 255;
+const SPACE = 254;
+const PAD = 253;
+
+/** White space outside ASCII, as a regular expression's \s knows it (one character, so constant time). */
+function isWhite(c: number): boolean {
+  return /\s/.test(String.fromCharCode(c));
 }
 
 const B64 = (() => {
-  const t = new Uint8Array(128);
+  const t = new Uint8Array(128).fill(BAD);
   const a = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
   for (let i = 0; i < a.length; i++) t[a.charCodeAt(i)] = i;
+  for (const c of '\t\n\v\f\r ') t[c.charCodeAt(0)] = SPACE;
+  t['='.charCodeAt(0)] = PAD;
   return t;
 })();
 
@@ -104,10 +141,35 @@ export function bytesBase64(bytes: Uint8Array): string {
 
 type Json = Record<string, unknown>;
 
-function count(v: unknown, what: string): number {
+function count(v: unknown, what: string, max: number): number {
   const n = v === undefined || v === null ? 0 : Number(v);
-  if (!Number.isInteger(n) || n < 0 || n > 1 << 24) throw new Error(`The model's ${what} is not a count.`);
+  if (!Number.isInteger(n) || n < 0) throw new Error(`The model's ${what} is not a count.`);
+  if (n > max) throw new Error(`The model's ${what} ${n} is above the limit of ${max}.`);
   return n;
+}
+
+const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+
+/** Width and height from a PNG's header (its first chunk, IHDR), or null when the bytes are not a PNG. */
+export function pngSize(bytes: Uint8Array): { width: number; height: number } | null {
+  if (bytes.length < 24) return null;
+  for (let i = 0; i < 8; i++) if (bytes[i] !== PNG_SIGNATURE[i]) return null;
+  if (String.fromCharCode(bytes[12], bytes[13], bytes[14], bytes[15]) !== 'IHDR') return null;
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  return { width: view.getUint32(16), height: view.getUint32(20) };
+}
+
+/**
+ * A texture's PNG bytes, checked by its header before anything decodes it. Fails with one
+ * sentence when it is not a PNG or is larger than MAX_TEXTURE_SIDE on a side.
+ */
+export function texturePng(base64: string): Uint8Array {
+  const bytes = base64Bytes(base64, 'texture pictures');
+  const size = pngSize(bytes);
+  if (!size) throw new Error("The model's texture is not a PNG picture.");
+  if (size.width > MAX_TEXTURE_SIDE || size.height > MAX_TEXTURE_SIDE)
+    throw new Error(`The model's texture is ${size.width}x${size.height} pixels, above the limit of ${MAX_TEXTURE_SIDE}x${MAX_TEXTURE_SIDE}.`);
+  return bytes;
 }
 
 function num(v: unknown, fallback: number): number {
@@ -143,8 +205,8 @@ export function decodeModel(input: unknown): DecodedModel {
   if (input === null || typeof input !== 'object' || Array.isArray(input)) throw new Error('The model is not a JSON object.');
   const m = input as Json;
   if (m.format !== 1) throw new Error('unsupported model format ' + String(m.format));
-  const vertexCount = count(m.vertex_count, 'vertex count');
-  const faceCount = count(m.face_count, 'face count');
+  const vertexCount = count(m.vertex_count, 'vertex count', MAX_VERTICES);
+  const faceCount = count(m.face_count, 'face count', MAX_FACES);
   const kind = typeof m.kind === 'string' ? m.kind : '';
 
   const posView = field(m, 'positions', 'positions', vertexCount * 3, 2);

@@ -1,35 +1,52 @@
 // Item icons in the page: the model's textures decoded through the canvas, the icon drawn by
 // ItemIconRenderer and written as a PNG through the canvas. Each item and trim choice once.
-import { base64Bytes, decodeModel, type DecodedModel } from './description';
+import { decodeModel, texturePng, type DecodedModel } from './description';
 import { iconTexture, itemIconPicture, type IconOptions, type IconTexture, type Picture } from './itemIcon';
 
-/** A PNG (Base64) decoded to its own pixels; null when it does not decode. */
-export async function decodePng(base64: string): Promise<Picture | null> {
+/**
+ * A texture's PNG (Base64) decoded as a bitmap, once its header shows it within the size limit;
+ * null (with a warning) when it is refused or does not decode.
+ */
+export async function textureBitmap(base64: string, options: ImageBitmapOptions = {}): Promise<ImageBitmap | null> {
   try {
-    const bytes = base64Bytes(base64, 'texture');
-    const bitmap = await createImageBitmap(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'image/png' }), {
-      premultiplyAlpha: 'none',
-      colorSpaceConversion: 'none',
-    });
+    const bytes = texturePng(base64);
+    return await createImageBitmap(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'image/png' }), options);
+  } catch (e) {
+    console.warn('texture left out:', e instanceof Error ? e.message : String(e));
+    return null;
+  }
+}
+
+/** A texture's PNG (Base64) decoded to its own pixels; null when it is refused or does not decode. */
+export async function decodePng(base64: string): Promise<Picture | null> {
+  const bitmap = await textureBitmap(base64, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+  if (!bitmap) return null;
+  try {
     const c = document.createElement('canvas');
     c.width = bitmap.width;
     c.height = bitmap.height;
     const ctx = c.getContext('2d', { willReadFrequently: true })!;
     ctx.drawImage(bitmap, 0, 0);
-    bitmap.close();
     const img = ctx.getImageData(0, 0, c.width, c.height);
     return { width: img.width, height: img.height, data: img.data };
   } catch {
     return null;
+  } finally {
+    bitmap.close();
   }
 }
 
-/** The model's textures at 128x128 as the icon samples them (null where one does not decode). */
+/**
+ * The model's textures at 128x128 as the icon samples them (null where one is refused or does
+ * not decode). One at a time, so that at most one full-size texture is held at once.
+ */
 export async function pageIconTextures(model: DecodedModel): Promise<IconTexture[]> {
-  return Promise.all(model.textures.map(async (t) => {
+  const out: IconTexture[] = [];
+  for (const t of model.textures) {
     const p = await decodePng(t.png);
-    return p ? iconTexture(p, t.opaque) : null;
-  }));
+    out.push(p ? iconTexture(p, t.opaque) : null);
+  }
+  return out;
 }
 
 export function pictureToPng(p: Picture): Promise<Blob> {

@@ -87,7 +87,9 @@ export class Turntables {
           interactive: false,
           pitch: 8,
           fill: 0.92,
+          // A lost context: the next turntable starts over on a fresh canvas.
           onContextLost: () => {
+            this.viewer?.dispose();
             this.viewer = undefined;
           },
         });

@@ -6,7 +6,7 @@ import { decodeModel, type DecodedModel } from './description';
 import { CORNER_FLOATS, camera, lightFor, prepareModel, rotationMatrix, textureOffset, type PreparedModel } from './geometry';
 import { FRAGMENT_SHADER, VERTEX_SHADER } from './shaders';
 import type { Picture } from './itemIcon';
-import { pictureToPng } from './pageIcons';
+import { pictureToPng, textureBitmap } from './pageIcons';
 
 export interface ModelViewerOptions {
   /** Turn on its own (default true; never while the system asks for reduced motion). */
@@ -30,8 +30,10 @@ export interface ModelViewerOptions {
   maxPixelRatio?: number;
   /** Draw back faces too; default: true for item models, false otherwise (characters are culled). */
   twoSided?: boolean;
-  /** Called once when the 3D context is lost; the viewer stops drawing. */
+  /** Called when the 3D context is lost: the viewer hides its canvas and stops drawing until the context comes back. */
   onContextLost?: () => void;
+  /** Called when a lost context came back: the viewer has built its resources again, shows its canvas and draws. */
+  onContextRestored?: () => void;
   /** Overrides the system's reduced-motion setting (tests, previews). */
   reducedMotion?: boolean;
   /** Milliseconds for texture animation (default: performance.now); tests freeze it. */
@@ -69,11 +71,19 @@ interface TextureState {
   ready: boolean;
 }
 
+/** How a screen's canvas is made: its class, tooltip and accessible name (none: hidden from assistive technology). */
+export interface ViewerCanvas {
+  className?: string;
+  title?: string;
+  label?: string;
+}
+
 export class ModelViewer {
   private readonly gl: WebGLRenderingContext;
-  private readonly program: WebGLProgram;
-  private readonly buffer: WebGLBuffer;
-  private readonly atlasTex: WebGLTexture;
+  private program!: WebGLProgram;
+  private buffer!: WebGLBuffer;
+  private atlasTex!: WebGLTexture;
+  private atlas: HTMLCanvasElement | null = null;
   private readonly loc: Record<string, WebGLUniformLocation | null> = {};
   private readonly opts: typeof DEFAULTS & ModelViewerOptions;
   private model: DecodedModel | null = null;
@@ -99,31 +109,25 @@ export class ModelViewer {
   private readonly cleanups: (() => void)[] = [];
   private readonly clock: () => number;
   private readonly startMs: number;
+  private settled: Promise<void> = Promise.resolve();
 
-  /** Fails with "WebGL is not available" when the canvas gives no 3D context, and with "shader: …" or "program: …" when the shaders do not build. */
+  /**
+   * Fails with "WebGL is not available" when the canvas gives no 3D context (a canvas whose
+   * context an earlier viewer gave up is such a canvas: each viewer needs a fresh one), and with
+   * "shader: …" or "program: …" when the shaders do not build. With `ownsCanvas` the viewer
+   * takes the canvas out of the page when it is disposed.
+   */
   constructor(
     readonly canvas: HTMLCanvasElement,
     options: ModelViewerOptions = {},
+    private readonly ownsCanvas = false,
   ) {
     const defined = Object.fromEntries(Object.entries(options).filter(([, v]) => v !== undefined));
     this.opts = { ...DEFAULTS, ...defined };
     const gl = canvas.getContext('webgl', { alpha: true, premultipliedAlpha: true, antialias: true }) as WebGLRenderingContext | null;
-    if (!gl) throw new Error('WebGL is not available');
+    if (!gl || gl.isContextLost()) throw new Error('WebGL is not available');
     this.gl = gl;
-    this.program = buildProgram(gl);
-    for (const name of ['uRot', 'uCentre', 'uDistance', 'uProj', 'uLight', 'uK', 'uAmbient', 'uTex', 'uAtlas', 'uAtlasCells', 'uBrightness'])
-      this.loc[name] = gl.getUniformLocation(this.program, name);
-    this.buffer = gl.createBuffer()!;
-    this.atlasTex = gl.createTexture()!;
-    gl.bindTexture(gl.TEXTURE_2D, this.atlasTex);
-    for (const [k, v] of [
-      [gl.TEXTURE_MIN_FILTER, gl.NEAREST],
-      [gl.TEXTURE_MAG_FILTER, gl.NEAREST],
-      [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE],
-      [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE],
-    ])
-      gl.texParameteri(gl.TEXTURE_2D, k, v);
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+    this.build();
 
     this.clock = this.opts.clock ?? (() => performance.now());
     this.startMs = this.clock();
@@ -145,14 +149,40 @@ export class ModelViewer {
     if (this.opts.interactive) this.listen();
   }
 
+  /** The program, the corner buffer and the texture atlas: made at the start and again when a lost context comes back. */
+  private build(): void {
+    const gl = this.gl;
+    this.program = buildProgram(gl);
+    for (const name of ['uRot', 'uCentre', 'uDistance', 'uProj', 'uLight', 'uK', 'uAmbient', 'uTex', 'uAtlas', 'uAtlasCells', 'uBrightness'])
+      this.loc[name] = gl.getUniformLocation(this.program, name);
+    this.buffer = gl.createBuffer()!;
+    this.atlasTex = gl.createTexture()!;
+    gl.bindTexture(gl.TEXTURE_2D, this.atlasTex);
+    for (const [k, v] of [
+      [gl.TEXTURE_MIN_FILTER, gl.NEAREST],
+      [gl.TEXTURE_MAG_FILTER, gl.NEAREST],
+      [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE],
+      [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE],
+    ])
+      gl.texParameteri(gl.TEXTURE_2D, k, v);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+    if (this.prepared) {
+      gl.bindBuffer(gl.ARRAY_BUFFER, this.buffer);
+      gl.bufferData(gl.ARRAY_BUFFER, this.prepared.corners, gl.STATIC_DRAW);
+    }
+    if (this.atlas && this.textures.some((t) => t.ready)) this.uploadAtlas();
+  }
+
   /** Shows a model (a description, or one already decoded); fails with the decoder's sentence. */
   setModel(model: unknown): void {
     const m = isDecoded(model) ? model : decodeModel(model);
     this.model = m;
     this.prepared = prepareModel(m);
-    const gl = this.gl;
-    gl.bindBuffer(gl.ARRAY_BUFFER, this.buffer);
-    gl.bufferData(gl.ARRAY_BUFFER, this.prepared.corners, gl.STATIC_DRAW);
+    if (!this.lost) {
+      const gl = this.gl;
+      gl.bindBuffer(gl.ARRAY_BUFFER, this.buffer);
+      gl.bufferData(gl.ARRAY_BUFFER, this.prepared.corners, gl.STATIC_DRAW);
+    }
     this.loadTextures(m);
     this.invalidate();
   }
@@ -225,18 +255,26 @@ export class ModelViewer {
     }
   }
 
-  /** Releases the 3D resources and asks the context to be lost. */
+  /**
+   * Releases the 3D resources and asks the context to be lost, so the GPU side goes at once; the
+   * canvas can never draw again, and a canvas the viewer owns leaves the page with it.
+   */
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
     cancelAnimationFrame(this.raf);
     clearTimeout(this.idleTimer);
     for (const c of this.cleanups) c();
+    this.generation++;
+    this.atlas = null;
     const gl = this.gl;
-    gl.deleteBuffer(this.buffer);
-    gl.deleteTexture(this.atlasTex);
-    gl.deleteProgram(this.program);
-    gl.getExtension('WEBGL_lose_context')?.loseContext();
+    if (!this.lost) {
+      gl.deleteBuffer(this.buffer);
+      gl.deleteTexture(this.atlasTex);
+      gl.deleteProgram(this.program);
+      gl.getExtension('WEBGL_lose_context')?.loseContext();
+    }
+    if (this.ownsCanvas) this.canvas.remove();
   }
 
   // ---- Drawing ----
@@ -348,62 +386,87 @@ export class ModelViewer {
 
   // ---- Textures ----
 
+  /**
+   * Each texture is checked by its PNG header (refused above the size limit) and decoded one at a
+   * time into its 128x128 cell of a 2D atlas, which is kept so that a context that comes back
+   * gets the same pixels without decoding again.
+   */
   private loadTextures(m: DecodedModel): void {
     const generation = ++this.generation;
     this.textures = m.textures.map((t) => ({ direction: t.direction, speed: t.speed, opaque: t.opaque, ready: false }));
     this.atlasRows = Math.max(1, Math.ceil(m.textures.length / ATLAS_COLUMNS));
-    if (m.textures.length === 0) return;
+    this.atlas = null;
+    this.settled = m.textures.length === 0 ? Promise.resolve() : this.drawTextures(m, generation).catch(() => undefined);
+  }
+
+  private async drawTextures(m: DecodedModel, generation: number): Promise<void> {
     const atlas = document.createElement('canvas');
     atlas.width = ATLAS_COLUMNS * ATLAS_CELL;
     atlas.height = this.atlasRows * ATLAS_CELL;
     const ctx = atlas.getContext('2d')!;
     ctx.imageSmoothingEnabled = false;
-    m.textures.forEach((t, i) => {
-      const img = new Image();
-      img.onload = () => {
-        if (generation !== this.generation || this.disposed || this.lost) return;
-        ctx.drawImage(img, (i % ATLAS_COLUMNS) * ATLAS_CELL, Math.floor(i / ATLAS_COLUMNS) * ATLAS_CELL, ATLAS_CELL, ATLAS_CELL);
-        const gl = this.gl;
-        gl.bindTexture(gl.TEXTURE_2D, this.atlasTex);
-        gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, atlas);
-        this.textures[i].ready = true;
-        this.invalidate();
-      };
-      // A texture that does not load leaves its cell empty; its faces keep their colours.
-      img.onerror = () => {};
-      img.src = 'data:image/png;base64,' + t.png;
-    });
+    this.atlas = atlas;
+    for (let i = 0; i < m.textures.length; i++) {
+      // A texture that is refused or does not decode leaves its cell empty; its faces keep their colours.
+      const bitmap = await textureBitmap(m.textures[i].png);
+      if (!bitmap) continue;
+      if (generation !== this.generation) {
+        bitmap.close();
+        return;
+      }
+      ctx.drawImage(bitmap, (i % ATLAS_COLUMNS) * ATLAS_CELL, Math.floor(i / ATLAS_COLUMNS) * ATLAS_CELL, ATLAS_CELL, ATLAS_CELL);
+      bitmap.close();
+      this.textures[i].ready = true;
+      if (!this.lost) this.uploadAtlas();
+      this.invalidate();
+    }
   }
 
-  /** True once every texture of the current model has loaded or failed (tests, turntables). */
+  private uploadAtlas(): void {
+    const gl = this.gl;
+    gl.bindTexture(gl.TEXTURE_2D, this.atlasTex);
+    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, this.atlas!);
+  }
+
+  /** Settles once every texture of the current model has been drawn or left out (tests, turntables). */
   texturesSettled(): Promise<void> {
-    const m = this.model;
-    if (!m || m.textures.length === 0) return Promise.resolve();
-    return new Promise((ok) => {
-      const started = performance.now();
-      const check = () => {
-        if (this.textures.every((t) => t.ready) || performance.now() - started > 2000) ok();
-        else setTimeout(check, 10);
-      };
-      check();
-    });
+    return this.settled;
   }
 
   // ---- Visibility, size, context loss, input ----
 
   private watch(): void {
     const c = this.canvas;
+    // Calling preventDefault asks the browser to give the context back when it can.
     const lost = (e: Event) => {
       e.preventDefault();
       if (this.disposed || this.lost) return;
       this.lost = true;
       cancelAnimationFrame(this.raf);
       this.raf = 0;
+      c.hidden = true;
       this.opts.onContextLost?.();
     };
+    const restored = () => {
+      if (this.disposed || !this.lost) return;
+      try {
+        this.build();
+      } catch (e) {
+        console.warn('3D view not restored:', e instanceof Error ? e.message : String(e));
+        return;
+      }
+      this.lost = false;
+      c.hidden = false;
+      this.opts.onContextRestored?.();
+      this.invalidate();
+    };
     c.addEventListener('webglcontextlost', lost);
-    this.cleanups.push(() => c.removeEventListener('webglcontextlost', lost));
+    c.addEventListener('webglcontextrestored', restored);
+    this.cleanups.push(() => {
+      c.removeEventListener('webglcontextlost', lost);
+      c.removeEventListener('webglcontextrestored', restored);
+    });
     if (typeof document !== 'undefined') {
       const vis = () => this.schedule();
       document.addEventListener('visibilitychange', vis);
@@ -505,23 +568,34 @@ function buildProgram(gl: WebGLRenderingContext): WebGLProgram {
 }
 
 /**
- * For screens: a viewer showing `model` on `canvas`, or null after logging
- * "3D character unavailable:" / "3D model unavailable:" with the reason, so the caller keeps
- * its fallback picture.
+ * For screens: a viewer showing `model` on a new canvas (made as `look` says) added to `slot`,
+ * or null after logging "3D character unavailable:" / "3D model unavailable:" with the reason, so
+ * the caller keeps its fallback picture. A context given up cannot draw again, so each viewer
+ * gets its own canvas, and `dispose` takes it out of the slot.
  */
 export function mountModelViewer(
-  canvas: HTMLCanvasElement,
+  slot: HTMLElement,
   model: unknown,
   options: ModelViewerOptions = {},
   what: 'character' | 'model' = 'model',
+  look: ViewerCanvas = {},
 ): ModelViewer | null {
+  const canvas = document.createElement('canvas');
+  if (look.className) canvas.className = look.className;
+  if (look.title) canvas.title = look.title;
+  if (look.label) {
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', look.label);
+  } else canvas.setAttribute('aria-hidden', 'true');
+  slot.appendChild(canvas);
   let viewer: ModelViewer | null = null;
   try {
-    viewer = new ModelViewer(canvas, options);
+    viewer = new ModelViewer(canvas, options, true);
     viewer.setModel(model);
     return viewer;
   } catch (e) {
     viewer?.dispose();
+    canvas.remove();
     console.warn(`3D ${what} unavailable:`, e instanceof Error ? e.message : String(e));
     return null;
   }

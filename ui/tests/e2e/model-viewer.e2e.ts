@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import sampleModels from '../../../sampledata/models.json';
 
 const models = sampleModels as any;
-import { compareWithReference, launchWebGlChromium, modelTab, readPng } from './modelKit';
+import { blankPng, compareWithReference, drawnPixels, launchWebGlChromium, modelTab, readPng } from './modelKit';
 
 let browser: Browser;
 let tab: Tab;
@@ -116,12 +116,12 @@ describe('drawing rules', () => {
     const listener = (m: { text(): string }) => logged.push(m.text());
     tab.on('console', listener);
     const result = await tab.evaluate(() => {
-      document.body.innerHTML = '<div id="box"><img id="fallback" alt="fallback" src="data:image/gif;base64,R0lGODlhAQABAAAAACw="><canvas id="c"></canvas></div>';
-      const v = (window as any).models.mountModelViewer(document.getElementById('c'), { format: 2 }, {}, 'character');
-      return { viewer: v === null, fallback: !!document.getElementById('fallback') };
+      document.body.innerHTML = '<div id="box"><img id="fallback" alt="fallback" src="data:image/gif;base64,R0lGODlhAQABAAAAACw="><div id="slot"></div></div>';
+      const v = (window as any).models.mountModelViewer(document.getElementById('slot'), { format: 2 }, {}, 'character');
+      return { viewer: v === null, fallback: !!document.getElementById('fallback'), canvases: document.querySelectorAll('canvas').length };
     });
     tab.off('console', listener);
-    expect(result).toEqual({ viewer: true, fallback: true });
+    expect(result).toEqual({ viewer: true, fallback: true, canvases: 0 });
     expect(logged).toContain('3D character unavailable: unsupported model format 2');
   });
 
@@ -203,6 +203,91 @@ describe('turning, spinning and the context', () => {
       return { lost, snapshot };
     }, models.item['4151']);
     expect(called).toEqual({ lost: 1, snapshot: 'The 3D view is gone.' });
+  });
+});
+
+describe("a screen's viewer and its canvas", () => {
+  const BACKGROUND: [number, number, number] = [0x1a, 0x15, 0x0f];
+  const drawn = async () => drawnPixels(await tab.locator('#slot').screenshot(), BACKGROUND);
+
+  async function mount(model: unknown): Promise<void> {
+    await tab.evaluate((m) => {
+      document.body.innerHTML = '<style>#slot canvas { display: block; width: 160px; height: 160px }</style><div id="slot" style="width:160px;height:160px"></div>';
+      const w = window as any;
+      w.events = [];
+      w.viewer = w.models.mountModelViewer(
+        document.getElementById('slot'),
+        m,
+        { spin: false, onContextLost: () => w.events.push('lost'), onContextRestored: () => w.events.push('restored') },
+        'character',
+        { className: 'view', title: 'Drag to turn', label: 'A character in 3D' },
+      );
+    }, model);
+  }
+
+  test('a closed viewer takes its canvas with it, and the next one in the same place draws on a new canvas', async () => {
+    await mount(models.character);
+    const first = await tab.evaluate(() => {
+      const v = (window as any).viewer;
+      (window as any).first = v.canvas;
+      return { className: v.canvas.className, title: v.canvas.title, label: v.canvas.getAttribute('aria-label'), role: v.canvas.getAttribute('role') };
+    });
+    expect(first).toEqual({ className: 'view', title: 'Drag to turn', label: 'A character in 3D', role: 'img' });
+    await expect.poll(drawn).toBeGreaterThan(500);
+    for (let i = 0; i < 3; i++) {
+      const after = await tab.evaluate((m) => {
+        const w = window as any;
+        const slot = document.getElementById('slot')!;
+        w.viewer.dispose();
+        const left = slot.querySelectorAll('canvas').length;
+        w.viewer = w.models.mountModelViewer(slot, m, { spin: false }, 'character');
+        return { left, now: slot.querySelectorAll('canvas').length, fresh: w.viewer.canvas !== w.first, oldGone: !w.first.isConnected };
+      }, models.character);
+      expect(after).toEqual({ left: 0, now: 1, fresh: true, oldGone: true });
+      await expect.poll(drawn).toBeGreaterThan(500);
+    }
+  });
+
+  test('a lost context hides the canvas and calls the handler; when it comes back the viewer draws again', async () => {
+    await mount(models.item['1004']);
+    await expect.poll(drawn).toBeGreaterThan(500);
+    await tab.evaluate(() => {
+      const w = window as any;
+      w.lose = w.viewer.canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+      w.lose.loseContext();
+    });
+    await expect.poll(() => tab.evaluate(() => (window as any).events)).toEqual(['lost']);
+    expect(await tab.evaluate(() => (window as any).viewer.canvas.hidden)).toBe(true);
+    await tab.evaluate(() => (window as any).lose.restoreContext());
+    await expect.poll(() => tab.evaluate(() => (window as any).events)).toEqual(['lost', 'restored']);
+    expect(await tab.evaluate(() => (window as any).viewer.canvas.hidden)).toBe(false);
+    await expect.poll(drawn).toBeGreaterThan(500);
+    // The texture came back with the context: the snapshot matches a fresh viewer's.
+    const again = await tab.evaluate(async () => {
+      const v = (window as any).viewer;
+      await v.texturesSettled();
+      return (window as any).models.blobBase64(await v.snapshot(200, 200, 30));
+    });
+    expect(compareWithReference('item-1004', Buffer.from(again, 'base64'))).toBeLessThan(0.01);
+    await tab.evaluate(() => (window as any).viewer.dispose());
+  });
+});
+
+describe('textures above the size limit', () => {
+  test('an 8192x8192 texture is left out by its header: the icon and the view draw from the colours, with a warning', async () => {
+    const model = { ...models.item['1004'], textures: [{ ...models.item['1004'].textures[0], png: blankPng(8192, 8192).toString('base64') }] };
+    const logged: string[] = [];
+    const listener = (m: { text(): string }) => logged.push(m.text());
+    tab.on('console', listener);
+    const icon = await tab.evaluate((m) => (window as any).models.iconBase64(m, { scale: 1 }), model);
+    const view = await snapshot(model);
+    tab.off('console', listener);
+    expect(icon).not.toBeNull();
+    expect(opaqueShare(view)).toBeGreaterThan(0.02);
+    expect(logged.filter((l) => l.startsWith('texture left out:'))).toEqual([
+      "texture left out: The model's texture is 8192x8192 pixels, above the limit of 512x512.",
+      "texture left out: The model's texture is 8192x8192 pixels, above the limit of 512x512.",
+    ]);
   });
 });
 

@@ -6,6 +6,7 @@ import { chromium } from 'playwright-core';
 import { PNG } from 'pngjs';
 import { build } from 'vite';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { crc32, deflateSync } from 'node:zlib';
 import { resolve } from 'node:path';
 import { CHROMIUM_FLAGS, here, uiRoot } from './harness';
 
@@ -89,4 +90,45 @@ export function compareWithReference(name: string, png: Buffer, tolerance = 24):
     }
   }
   return off / (a.width * a.height);
+}
+
+/**
+ * A PNG of that size, all black, one bit a pixel: a few kilobytes of file that a decoder would
+ * still unpack to width x height x 4 bytes.
+ */
+export function blankPng(width: number, height: number): Buffer {
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc32(body), body.length + 4);
+    return out;
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([1, 0, 0, 0, 0], 8); // bit depth 1, greyscale, deflate, no filter, no interlace
+  const raw = Buffer.alloc((1 + Math.ceil(width / 8)) * height);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
+}
+
+/** How many pixels of a PNG differ from the colour (r, g, b) by more than a little: what was drawn over a plain background. */
+export function drawnPixels(png: Buffer, [r, g, b]: [number, number, number]): number {
+  const p = readPng(png);
+  let n = 0;
+  for (let i = 0; i < p.data.length; i += 4) if (Math.abs(p.data[i] - r) + Math.abs(p.data[i + 1] - g) + Math.abs(p.data[i + 2] - b) > 24) n++;
+  return n;
+}
+
+/** Pixels of a PNG that differ from its most common colour (taken for the background). */
+export function drawnOverBackground(png: Buffer): number {
+  const p = readPng(png);
+  const counts = new Map<number, number>();
+  for (let i = 0; i < p.data.length; i += 4) {
+    const key = (p.data[i] << 16) | (p.data[i + 1] << 8) | p.data[i + 2];
+    counts.set(key, (counts.get(key) ?? 0) + 1);
+  }
+  const mode = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0];
+  return drawnPixels(png, [mode >> 16, (mode >> 8) & 255, mode & 255]);
 }

@@ -1,6 +1,6 @@
 // The model description decoder and what the viewer prepares from it on the CPU.
 import { describe as group, expect, test } from 'vitest';
-import { bytesBase64, decodeModel, DEFAULT_LIGHTING } from '../../src/models/description';
+import { base64Bytes, bytesBase64, decodeModel, DEFAULT_LIGHTING, MAX_FACES, MAX_TEXTURE_SIDE, MAX_VERTICES, pngSize, texturePng } from '../../src/models/description';
 import { CORNER_FLOATS, lightFor, prepareModel, textureOffset } from '../../src/models/geometry';
 import models from '@sampledata/models.json';
 import { describe, hsl } from './modelKit';
@@ -80,6 +80,8 @@ group('decode', () => {
     [{ positions: undefined }, "The model's positions are missing."],
     [{ colours: '!!!' }, "The model's colours are not Base64."],
     [{ face_count: -1 }, "The model's face count is not a count."],
+    [{ face_count: MAX_FACES + 1 }, "The model's face count 100001 is above the limit of 100000."],
+    [{ vertex_count: MAX_VERTICES + 1 }, "The model's vertex count 100001 is above the limit of 100000."],
   ])('%o fails with "%s"', (change, message) => {
     const raw = { ...describe(tri), ...change };
     expect(() => decodeModel(raw)).toThrow(new Error(message));
@@ -93,6 +95,77 @@ group('decode', () => {
     const all = [...Object.values(models.item), ...Object.values(models.npc), models.character, models.podium];
     for (const raw of all) expect(decodeModel(raw).faceCount).toBeGreaterThan(0);
     expect(decodeModel(models.item['1003']).priorities).not.toBeNull();
+  });
+});
+
+group('Base64 fields', () => {
+  test.each([
+    ['QUJD', 'ABC'],
+    ['QUI=', 'AB'],
+    ['QUI', 'AB'],
+    ['QQ==', 'A'],
+    [' Q U\nJ D\t', 'ABC'],
+    ['QQ==  \n = ', 'A'],
+    ['QUJD\u00a0', 'ABC'],
+    ['', ''],
+  ])('%j reads as %j', (text, bytes) => {
+    expect(new TextDecoder().decode(base64Bytes(text, 'colours'))).toBe(bytes);
+  });
+
+  test.each(['QQ==QQ==', 'Q', 'QU!D', 'QUJDé', 'QU\ud800JD'])('%j is not Base64', (text) => {
+    expect(() => base64Bytes(text, 'colours')).toThrow(new Error("The model's colours are not Base64."));
+  });
+
+  // Each character is read once, whatever its kind: time in proportion to the length, also for
+  // the long runs of white space and padding that a pattern matched from every start made slow.
+  test.each([
+    ['white space', ' '.repeat(200_000)],
+    ['padding and white space', 'QQ' + '= \n'.repeat(70_000)],
+    ['white space between the characters', 'QUJD '.repeat(50_000)],
+  ])('%s: one read a character', (_, text) => {
+    let reads = 0;
+    const counted = Object.assign(new String(text), {
+      charCodeAt(i: number) {
+        reads++;
+        return text.charCodeAt(i);
+      },
+    });
+    base64Bytes(counted as unknown as string, 'colours');
+    expect(reads).toBe(text.length);
+  });
+});
+
+group('textures by their PNG header', () => {
+  // A PNG's signature and header chunk; what follows it does not matter to the check.
+  const header = (width: number, height: number) => {
+    const b = new Uint8Array(33);
+    b.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
+    new DataView(b.buffer).setUint32(16, width);
+    new DataView(b.buffer).setUint32(20, height);
+    return b;
+  };
+
+  test('the size is read from the header; what is not a PNG has none', () => {
+    expect(pngSize(header(8192, 64))).toEqual({ width: 8192, height: 64 });
+    expect(pngSize(header(1, 1).slice(0, 23))).toBeNull();
+    expect(pngSize(new TextEncoder().encode('GIF89a' + ' '.repeat(30)))).toBeNull();
+  });
+
+  test.each([
+    [MAX_TEXTURE_SIDE, MAX_TEXTURE_SIDE, null],
+    [128, 128, null],
+    [8192, 8192, "The model's texture is 8192x8192 pixels, above the limit of 512x512."],
+    [MAX_TEXTURE_SIDE + 1, 1, "The model's texture is 513x1 pixels, above the limit of 512x512."],
+    [1, 100_000, "The model's texture is 1x100000 pixels, above the limit of 512x512."],
+  ])('%ix%i: %s', (w, h, message) => {
+    const png = bytesBase64(header(w, h));
+    if (message) expect(() => texturePng(png)).toThrow(new Error(message));
+    else expect(texturePng(png).length).toBe(33);
+  });
+
+  test('a texture that is not a PNG is refused before decoding', () => {
+    expect(() => texturePng(bytesBase64(new TextEncoder().encode('GIF89a' + ' '.repeat(30))))).toThrow("The model's texture is not a PNG picture.");
+    expect(() => texturePng('!!')).toThrow("The model's texture pictures are not Base64.");
   });
 });
 

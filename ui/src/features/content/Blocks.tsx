@@ -358,13 +358,15 @@ function TradingPostBlock({ b }: { b: Json }) {
 function ModelBlock({ b }: { b: Json }) {
   const frame = useFrame();
   const s = usePageState();
-  const canvas = useRef<HTMLCanvasElement>(null);
+  const slot = useRef<HTMLDivElement>(null);
   const [shown, setShown] = useState(false);
   const kind = b.kind === 'npc' ? 'npc' : b.kind === 'character' ? 'character' : 'item';
   const id = typeof b.model_id === 'number' && Number.isFinite(b.model_id) ? readNumber(b.model_id, 0, 65535, 0) : null;
   const height = readNumber(b.height, 80, 500, 220);
   const spin = readFlag(b.spin, true);
   const login = kind === 'character' ? s.profile : null;
+  const placeholder = kind === 'character' && !login ? 'Your character, in 3D' : '3D model';
+  const label = readText(b.label);
   useEffect(() => {
     setShown(false);
     let live = true;
@@ -373,8 +375,14 @@ function ModelBlock({ b }: { b: Json }) {
       kind === 'character' ? (login ? frame.services.characterModel(login) : Promise.resolve(null)) : id === null ? Promise.resolve(null) : frame.api.model(kind, id);
     ask
       .then((model) => {
-        if (!live || !model || !canvas.current) return;
-        viewer = mountModelViewer(canvas.current, model, { spin, pitch: 6, fill: 0.9 }, kind === 'character' ? 'character' : 'model');
+        if (!live || !model || !slot.current) return;
+        viewer = mountModelViewer(
+          slot.current,
+          model,
+          { spin, pitch: 6, fill: 0.9, onContextLost: () => setShown(false), onContextRestored: () => setShown(true) },
+          kind === 'character' ? 'character' : 'model',
+          { className: 'cp-model-canvas', title: TOOLTIP_ZOOMABLE, label: label || placeholder },
+        );
         if (viewer) setShown(true);
       })
       .catch((e) => console.warn('3D model unavailable:', errorText(e)));
@@ -382,13 +390,11 @@ function ModelBlock({ b }: { b: Json }) {
       live = false;
       viewer?.dispose();
     };
-  }, [frame, kind, id, login, spin]);
-  const placeholder = kind === 'character' && !login ? 'Your character, in 3D' : '3D model';
-  const label = readText(b.label);
+  }, [frame, kind, id, login, spin, label, placeholder]);
   return (
     <figure class="cp-model" data-block="model">
       <div class="cp-model-box" style={{ height: height + 'px' }}>
-        <canvas ref={canvas} class="cp-model-canvas" title={TOOLTIP_ZOOMABLE} hidden={!shown} role="img" aria-label={label || placeholder} />
+        <div ref={slot} style={{ display: 'contents' }} />
         {!shown && <span class="muted">{placeholder}</span>}
       </div>
       {label && <figcaption class="muted">{label}</figcaption>}

@@ -18,7 +18,7 @@ export interface PodiumFigureProps {
 /** A podium place's character: the server's model of that place in 3D over a plain figure. */
 export function PodiumFigure({ rank, name, board, gameMode, xpMode }: PodiumFigureProps) {
   const frame = useFrame();
-  const canvas = useRef<HTMLCanvasElement>(null);
+  const slot = useRef<HTMLDivElement>(null);
   const [shown, setShown] = useState(false);
   useEffect(() => {
     let viewer: ModelViewer | null = null;
@@ -27,8 +27,14 @@ export function PodiumFigure({ rank, name, board, gameMode, xpMode }: PodiumFigu
     frame.api
       .podiumModel(rank, board, gameMode, xpMode)
       .then((json) => {
-        if (gone || !json || !canvas.current) return;
-        viewer = mountModelViewer(canvas.current, json, { zoomable: false, pitch: 6, fill: 0.95 }, 'character');
+        if (gone || !json || !slot.current) return;
+        viewer = mountModelViewer(
+          slot.current,
+          json,
+          { zoomable: false, pitch: 6, fill: 0.95, zoom: 1.1, onContextLost: () => setShown(false), onContextRestored: () => setShown(true) },
+          'character',
+          { className: 'hs-model', title: TOOLTIP_FIXED },
+        );
         if (viewer) setShown(true);
       })
       .catch((e) => console.warn('3D character unavailable:', e));
@@ -39,7 +45,7 @@ export function PodiumFigure({ rank, name, board, gameMode, xpMode }: PodiumFigu
   }, [frame, rank, board, gameMode, xpMode]);
   return (
     <div class="hs-figure" role="img" aria-label={name + ', rank ' + rank + (shown ? ', in 3D' : '')}>
-      <canvas ref={canvas} class="hs-model" width={140} height={130} title={TOOLTIP_FIXED} hidden={!shown} aria-hidden="true" />
+      <div ref={slot} style={{ display: 'contents' }} />
       {!shown && (
         <svg viewBox="0 0 40 80" width="60" height="120" aria-hidden="true">
           <circle cx="20" cy="12" r="9" />

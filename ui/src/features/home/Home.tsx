@@ -111,10 +111,13 @@ export function FeaturedRow({ title, count = 4 }: { title?: string; count?: numb
   );
 }
 
-/** The base picture, replaced by the spinning model once it is ready; a failure keeps the picture. */
+/**
+ * The base picture, replaced by the spinning model once it is ready; a failure keeps the picture,
+ * and a lost 3D context shows it until the context comes back. Each model gets its own canvas.
+ */
 function CharacterModel({ profile }: { profile: Profile | null }) {
   const frame = useFrame();
-  const canvas = useRef<HTMLCanvasElement>(null);
+  const slot = useRef<HTMLDivElement>(null);
   const [shown, setShown] = useState(false);
   const login = profile?.login_username ?? null;
   const name = profile?.display_name || login;
@@ -127,8 +130,14 @@ function CharacterModel({ profile }: { profile: Profile | null }) {
       .use(HomeActions)
       .characterModel(login)
       .then((model) => {
-        if (!live || !model || !canvas.current) return;
-        viewer = mountModelViewer(canvas.current, model, { spin: true, pitch: 6, fill: 0.95, zoom: 1.1 }, 'character');
+        if (!live || !model || !slot.current) return;
+        viewer = mountModelViewer(
+          slot.current,
+          model,
+          { spin: true, pitch: 6, fill: 0.95, zoom: 1.1, onContextLost: () => setShown(false), onContextRestored: () => setShown(true) },
+          'character',
+          { className: 'home-char-canvas shown', title: TOOLTIP_ZOOMABLE, label: (name || 'Your character') + ' in 3D, wearing their gear' },
+        );
         if (viewer) setShown(true);
       });
     return () => {
@@ -138,14 +147,7 @@ function CharacterModel({ profile }: { profile: Profile | null }) {
   }, [login, frame]);
   return (
     <div class="home-char-slot" data-model={shown ? 'shown' : 'picture'}>
-      <canvas
-        ref={canvas}
-        class={'home-char-canvas' + (shown ? ' shown' : '')}
-        role="img"
-        aria-label={(name || 'Your character') + ' in 3D, wearing their gear'}
-        title={TOOLTIP_ZOOMABLE}
-        hidden={!shown}
-      />
+      <div ref={slot} style={{ display: 'contents' }} />
       {!shown && <img class="home-char-base" src={assetUrl('art/char_base.png')} alt={name ? name + ', as created, without items' : 'A basic character'} />}
     </div>
   );
