@@ -19,9 +19,17 @@ struct InstallSerial {
 
 Json nullable(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 
+// The file an install would replace: the configured one, else this process's own.
+Result<std::string> executable_of(const SelfUpdateOptions& options) {
+    if (!options.executable.empty()) return options.executable;
+    return running_executable();
+}
+
 Result<Json> update_check(App& app, const SelfUpdateOptions& options) {
     LauncherUpdateStatus status;
     status.current = options.currentVersion;
+    auto executable = executable_of(options);
+    status.canInstall = executable && check_replaceable(*executable).ok();
     auto updater = Updater::build(*app.http, options, app.config.launcherFeed);
     auto found = updater ? updater->check() : Result<std::optional<AvailableUpdate>>(fail(updater.error()));
     if (!found) {
@@ -46,6 +54,13 @@ Status default_restart(App& app, const std::string& executable) {
 
 Result<Json> update_install(App& app, const SelfUpdateOptions& options) {
     std::optional<AvailableUpdate> update = app.state<PendingLauncherUpdate>().take();
+    // A launcher that cannot put a new file in place of its own would download the archive
+    // only to fail at the last step, at every start; say so before anything is fetched.
+    auto self = executable_of(options);
+    if (!self) return fail(self.error());
+    const std::string executable = *self;
+    if (auto replaceable = check_replaceable(executable); !replaceable) return fail(replaceable.error());
+
     auto updater = Updater::build(*app.http, options, app.config.launcherFeed);
     if (!updater) return fail(updater.error());
     if (!update) {
@@ -53,13 +68,6 @@ Result<Json> update_install(App& app, const SelfUpdateOptions& options) {
         if (!found) return fail(found.error());
         if (!*found) return fail(kNoUpdateText);
         update = std::move(*found);
-    }
-
-    std::string executable = options.executable;
-    if (executable.empty()) {
-        auto self = running_executable();
-        if (!self) return fail(self.error());
-        executable = *self;
     }
 
     const std::string version = update->version;
@@ -100,6 +108,7 @@ Json to_json(const LauncherUpdateStatus& s) {
     j["notes"] = nullable(s.notes);
     j["date"] = nullable(s.date);
     j["error"] = nullable(s.error);
+    j["canInstall"] = s.canInstall;
     return j;
 }
 

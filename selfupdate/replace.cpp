@@ -76,6 +76,17 @@ Result<std::string> running_executable() {
     return std::string(resolved);
 }
 
+Status check_replaceable(const std::string& target) {
+    std::string dir = parent_of(target);
+    // Asked with the effective ids, as the replacement itself will run; this also answers for
+    // root, where only a read-only mount or an immutable file says no.
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0 ||
+        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return fail("The launcher cannot replace its own file in " + dir +
+                    ", so its updates come with the system's package updates.");
+    return {};
+}
+
 Status replace_executable(const std::string& target, std::string_view bytes) {
     struct stat st;
     if (::stat(target.c_str(), &st) != 0)

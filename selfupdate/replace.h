@@ -12,6 +12,12 @@ namespace tw {
 // The running executable's file, with links resolved.
 Result<std::string> running_executable();
 
+// Whether this process may put a new file in place of `target`: its folder must take a new
+// file and the rename, and the file itself must be writable (an immutable file or one on a
+// read-only mount is not), as when the system's package manager installed it. Fails with
+// the sentence the install then gives; nothing is written.
+Status check_replaceable(const std::string& target);
+
 // Writes `bytes` beside `target`, checks that the written file is whole and executable, and
 // renames it over `target` in one step. On any failure `target` is left as it was and the
 // written file is removed.

@@ -42,6 +42,10 @@ struct LauncherUpdateStatus {
     std::optional<std::string> notes;
     std::optional<std::string> date;
     std::optional<std::string> error;
+    // False when this launcher cannot replace its own file (a package's install in a folder
+    // only the system writes, a read-only mount): the page then leaves the update to the
+    // system's packages and never starts the install.
+    bool canInstall = true;
 };
 Json to_json(const LauncherUpdateStatus& s);
 

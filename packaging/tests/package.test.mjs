@@ -1,10 +1,12 @@
 // The Debian package as a player's machine gets it. CPack builds it once into a temporary
 // folder; dpkg-deb lists and unpacks it (nothing is installed on this machine); the
-// distribution's own validators and lintian judge it; and the unpacked executable is started
-// under Xvfb to the sign-in screen, where the X server tells its real window class.
+// distribution's own validators and lintian judge it; the unpacked executable is started under
+// Xvfb to the sign-in screen, where the X server tells its real window class; and, as a player
+// who cannot write to /usr/games, it is asked for an update that a feed on loopback offers.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFile, execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -94,6 +96,43 @@ test('the package holds the launcher, its desktop files and documents, with root
   assert.match(changelog, new RegExp(`^tarnwick-launcher \\(${VERSION.replace(/\./g, '\\.')}\\)`));
 });
 
+// "libc6 (>= 2.34), libgtk-3-0 (>= 3.24.1)" as package name → lowest version ('' for none).
+function floors(line) {
+  const out = new Map();
+  for (const part of line.split(',').map((p) => p.trim()).filter(Boolean)) {
+    const [, name, floor] = part.match(/^(\S+)(?: \(>= ([^)]+)\))?$/) ?? [null, part, ''];
+    out.set(name, floor ?? '');
+  }
+  return out;
+}
+
+// What dpkg-shlibdeps finds for one program or library on its own.
+function shlibdepsOf(binary) {
+  const dir = fs.mkdtempSync(path.join(work, 'shlibdeps-'));
+  fs.mkdirSync(path.join(dir, 'debian'));
+  fs.writeFileSync(path.join(dir, 'debian/control'), 'Source: tarnwick-launcher\n\nPackage: tarnwick-launcher\nArchitecture: any\n');
+  const found = run('dpkg-shlibdeps', ['-O', '--warnings=0', binary], { cwd: dir });
+  assert.equal(found.status, 0, found.stderr);
+  return floors(found.stdout.match(/^shlibs:Depends=(.*)$/m)?.[1] ?? '');
+}
+
+const atLeast = (version, floor) => run('dpkg', ['--compare-versions', version, 'ge', floor]).status === 0;
+
+test('Depends holds every library the launcher and its window module need, at the versions they need', () => {
+  const depends = floors(field('Depends') ?? '');
+  for (const [name, floor] of depends) assert.notEqual(floor, '', `${name} has a version floor: ${field('Depends')}`);
+  // The module asks WebKitGTK for functions that came with 2.39.90.
+  assert.ok(atLeast(depends.get('libwebkit2gtk-4.1-0') ?? '0', '2.39.90'), `the WebKitGTK floor: ${field('Depends')}`);
+  for (const [what, binary] of [['the launcher', process.env.TW_LAUNCHER], ['the window module', process.env.TW_WINDOW_MODULE]]) {
+    const needs = shlibdepsOf(binary);
+    assert.ok(needs.size > 0, what);
+    for (const [name, floor] of needs) {
+      assert.ok(depends.has(name), `Depends names ${name}, which ${what} needs: ${field('Depends')}`);
+      assert.ok(!floor || atLeast(depends.get(name), floor), `${name} (>= ${floor}) for ${what}: ${field('Depends')}`);
+    }
+  }
+});
+
 test('the desktop entry, the metainfo and the package pass the distribution checks', () => {
   const desktop = run('desktop-file-validate', [path.join(root, `usr/share/applications/${ID}.desktop`)]);
   assert.equal(desktop.status, 0, desktop.stdout + desktop.stderr);
@@ -141,5 +180,85 @@ test('the packaged launcher opens to the sign-in screen, in a window of the desk
   } finally {
     await session?.quit().catch(() => {});
     await rig.close();
+  }
+});
+
+// Runs a program without blocking this process (the feed server answers from it meanwhile).
+function runAsync(program, args, options) {
+  return new Promise((resolve) => {
+    execFile(program, args, { encoding: 'utf8', ...options }, (error, stdout, stderr) =>
+      resolve({ status: error ? (error.code ?? 1) : 0, stdout, stderr }),
+    );
+  });
+}
+
+test('the packaged launcher, which a player cannot replace, reports an offered update without fetching it', async () => {
+  const requests = [];
+  let feed;
+  const server = http.createServer((req, res) => {
+    requests.push(req.url);
+    if (req.url !== '/latest.json') {
+      res.statusCode = 404;
+      res.end();
+      return;
+    }
+    res.setHeader('content-type', 'application/json');
+    res.end(JSON.stringify(feed));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  feed = {
+    version: '9.9.9',
+    notes: 'A newer launcher',
+    pub_date: '2026-12-14T09:05:00Z',
+    platforms: { 'linux-x86_64': { url: `${base}/launcher.zip`, signature: 'dW50cnVzdGVkIGNvbW1lbnQ=' } },
+  };
+
+  // The package's files belong to root; the player is another user (or, for a test that does
+  // not run as root, the folder is made read-only).
+  const games = path.join(root, 'usr/games');
+  const player = path.join(work, 'player');
+  fs.mkdirSync(player);
+  fs.chmodSync(player, 0o777);
+  fs.chmodSync(work, 0o755);
+  const asPlayer = process.getuid() === 0 ? ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] : [];
+  if (asPlayer.length === 0) fs.chmodSync(games, 0o555);
+  const invoke = async (command) => {
+    const argv = [
+      ...asPlayer,
+      path.join(games, 'tarnwick-launcher'),
+      '--invoke',
+      command,
+      `-Dtarnwick.launcherfeed=${base}/latest.json`,
+      `-Dtarnwick.home=${player}/home`,
+    ];
+    const r = await runAsync(argv[0], argv.slice(1), { env: { ...process.env, HOME: player } });
+    const last = r.stdout.trim().split('\n').pop();
+    return { status: r.status, answer: JSON.parse(last || 'null'), output: r.stdout + r.stderr };
+  };
+  try {
+    const check = await invoke('launcher_update_check');
+    assert.equal(check.status, 0, check.output);
+    assert.deepEqual(check.answer?.result, {
+      current: VERSION,
+      available: true,
+      version: '9.9.9',
+      notes: 'A newer launcher',
+      date: '2026-12-14 9:05:00.0 +00:00:00',
+      error: null,
+      canInstall: false,
+    });
+
+    const install = await invoke('launcher_update_install');
+    assert.equal(install.status, 1, install.output);
+    assert.equal(
+      install.answer?.error,
+      `The launcher cannot replace its own file in ${fs.realpathSync(games)}, so its updates come with the system's package updates.`,
+    );
+    assert.ok(requests.includes('/latest.json'), 'the feed was read');
+    assert.deepEqual(requests.filter((url) => url !== '/latest.json'), [], 'the archive was never asked for');
+  } finally {
+    fs.chmodSync(games, 0o755);
+    server.close();
   }
 });

@@ -176,12 +176,12 @@ TEST_F(SelfUpdateCommands, CheckReportsTheUpdateAndAnEmptyCheckKeepsIt) {
     auto r = call("launcher_update_check");
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->dump(), R"({"current":"2.0.34","available":true,"version":"2.1.0","notes":"Faster downloads",)"
-                         R"("date":"2026-12-14 9:05:00.0 +00:00:00","error":null})");
+                         R"("date":"2026-12-14 9:05:00.0 +00:00:00","error":null,"canInstall":true})");
 
     set_feed("2.0.34");
     r = call("launcher_update_check");
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r->dump(), R"({"current":"2.0.34","available":false,"version":null,"notes":null,"date":null,"error":null})");
+    EXPECT_EQ(r->dump(), R"({"current":"2.0.34","available":false,"version":null,"notes":null,"date":null,"error":null,"canInstall":true})");
 
     // The install takes 2.1.0 from the slot without asking the feed again.
     int hitsBefore = hits();
@@ -212,7 +212,8 @@ TEST_F(SelfUpdateCommands, CheckReportsTheUpdateAndAnEmptyCheckKeepsIt) {
 TEST_F(SelfUpdateCommands, AFailedCheckShowsOneSentenceAndKeepsTheSlot) {
     ASSERT_TRUE(call("launcher_update_check").ok());  // 2.1.0 in the slot
     const std::string failed =
-        R"({"current":"2.0.34","available":false,"version":null,"notes":null,"date":null,"error":"Couldn't check for launcher updates."})";
+        R"({"current":"2.0.34","available":false,"version":null,"notes":null,"date":null,"error":"Couldn't check for launcher updates.",)"
+        R"("canInstall":true})";
     struct Case {
         const char* what;
         std::function<void()> arrange;

@@ -3,7 +3,10 @@
 // so the answer printed last comes from the new process.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <iostream>
+#include <tuple>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -52,7 +55,8 @@ protected:
         server.http().Get("/latest.json", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(feed.dump(), "application/json");
         });
-        server.http().Get("/launcher.zip", [](const httplib::Request&, httplib::Response& res) {
+        server.http().Get("/launcher.zip", [this](const httplib::Request&, httplib::Response& res) {
+            ++downloads;
             res.set_content(archive, "application/zip");
         });
         server.start();
@@ -71,6 +75,7 @@ protected:
     TempDir root;
     std::string exe, before;
     nlohmann::json feed;
+    std::atomic<int> downloads{0};  // the archive requests the server saw
     LoopbackServer server;
 };
 
@@ -103,24 +108,60 @@ TEST_F(LauncherSelfUpdate, UpdatesItselfAndTheRestartedProcessReportsTheNewVersi
     EXPECT_EQ(check["available"], false);
 }
 
-TEST_F(LauncherSelfUpdate, AnUnwritableFolderFailsAndLeavesTheLauncherAsItWas) {
-    std::vector<std::string> argv = launcher("launcher_update_install");
-    if (geteuid() == 0) {
-        // Root writes everywhere; the launcher runs as an ordinary user instead.
-        argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    } else {
-        ASSERT_EQ(chmod((root / "app").c_str(), 0555), 0);
+// A launcher that cannot replace its own file, as one a package put in /usr/games: the check
+// still tells what the feed offers and that the install cannot happen here, and the install
+// says why before anything is downloaded. Either as an ordinary user in a folder of root's,
+// or (for root too) with the folder mounted read-only in the launcher's own mount namespace.
+TEST_F(LauncherSelfUpdate, ALauncherThatCannotReplaceItsFileLeavesUpdatesToThePackages) {
+    const std::string app = root / "app";
+    // The launcher runs as another user and may write only its home folders.
+    for (const char* d : {"home", "user"}) {
+        fs::create_directories(root / d);
+        ASSERT_EQ(chmod((root / d).c_str(), 0777), 0);
     }
-    std::string out;
-    int code = run(argv, &out, env());
-    EXPECT_EQ(code, 1) << out;
-    auto lines = json_lines(out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back()["error"],
-              "Couldn't write the launcher update into " + (root / "app") + ": Permission denied (os error 13)")
-        << out;
-    EXPECT_EQ(read_bytes(exe), before);
-    chmod((root / "app").c_str(), 0755);
+    const std::vector<std::string> asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const std::vector<std::string> readOnly = {
+        "unshare", "--mount", "--propagation", "private", "sh", "-c",
+        R"(mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@")", app};
+    struct Case {
+        const char* what;
+        std::vector<std::string> prefix;
+    } cases[] = {
+        {"a folder of root's", geteuid() == 0 ? asUser : std::vector<std::string>{}},
+        {"a read-only mount", readOnly},
+    };
+    const std::string refused = "The launcher cannot replace its own file in " + app +
+                                ", so its updates come with the system's package updates.";
+    for (auto& c : cases) {
+        if (c.prefix.empty()) ASSERT_EQ(chmod(app.c_str(), 0555), 0);
+        if (c.prefix == readOnly && run({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                                         R"(mount --bind "$0" "$0" && mount -o remount,bind,ro "$0")", app}) != 0) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": no private mount namespace here\n";
+            continue;
+        }
+        auto with = [&](const std::string& command) {
+            std::vector<std::string> argv = c.prefix;
+            for (auto& a : launcher(command)) argv.push_back(a);
+            std::string out;
+            int code = run(argv, &out, env());
+            auto lines = json_lines(out);
+            return std::make_tuple(code, lines.empty() ? nlohmann::json() : lines.back(), out);
+        };
+
+        auto [code, answer, out] = with("launcher_update_check");
+        ASSERT_EQ(code, 0) << c.what << ": " << out;
+        EXPECT_EQ(answer["result"]["available"], true) << c.what << ": " << out;
+        EXPECT_EQ(answer["result"]["version"], "2.0.35") << c.what;
+        EXPECT_TRUE(answer["result"]["error"].is_null()) << c.what << ": " << out;
+        EXPECT_EQ(answer["result"]["canInstall"], false) << c.what << ": " << out;
+
+        std::tie(code, answer, out) = with("launcher_update_install");
+        EXPECT_EQ(code, 1) << c.what << ": " << out;
+        EXPECT_EQ(answer["error"], refused) << c.what << ": " << out;
+        EXPECT_EQ(downloads.load(), 0) << c.what << ": nothing was downloaded";
+        EXPECT_EQ(read_bytes(exe), before) << c.what;
+        chmod(app.c_str(), 0755);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +114,90 @@ TEST_F(Replace, AnUnwritableFolderLeavesTheOldOne) {
         error = r.error();
     }
     EXPECT_EQ(error, "Couldn't write the launcher update into " + dir.path() + ": Permission denied (os error 13)");
+    EXPECT_EQ(read_bytes(target), before);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"tarnwick-launcher"});
+}
+
+// What check_replaceable says in a child that first arranges its own view of the folder (gives
+// up root, mounts it read-only in its own mount namespace). nullopt when the arrangement itself
+// is not possible here.
+std::optional<std::string> replaceable_in_child(const std::string& target, const std::function<bool()>& arrange) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (!arrange()) _exit(2);
+        auto r = check_replaceable(target);
+        std::string text = r.ok() ? "ok" : r.error();
+        if (write(fds[1], text.data(), text.size()) < 0) _exit(4);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) said.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return said;
+}
+
+// A launcher that cannot replace its own file: a folder of root's as an ordinary user, a
+// read-only mount, an immutable file (the last two hold for root too).
+TEST_F(Replace, TellsWhenTheFileCannotBeReplaced) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_TRUE(check_replaceable(target).ok()) << check_replaceable(target).error();
+    const std::string refused = "The launcher cannot replace its own file in " + dir.path() +
+                                ", so its updates come with the system's package updates.";
+    EXPECT_EQ(check_replaceable(dir / "missing").error(), refused);
+
+    std::string folder = dir.path();
+    struct Case {
+        const char* what;
+        std::function<bool()> arrange;
+    } cases[] = {
+        {"another user's folder",
+         [&] {
+             if (geteuid() != 0) return chmod(folder.c_str(), 0555) == 0;
+             return setgid(65534) == 0 && setuid(65534) == 0;
+         }},
+        {"read-only mount",
+         [&] {
+             return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                    mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                    mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+         }},
+        {"immutable file",
+         [&] {
+             int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+             int flags = 0;
+             bool set = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                        (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+             if (fd >= 0) close(fd);
+             return set;
+         }},
+    };
+    for (auto& c : cases) {
+        auto said = replaceable_in_child(target, c.arrange);
+        chmod(folder.c_str(), 0755);
+        // The immutable flag outlives the child; take it off so the folder can go.
+        if (int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            int flags = 0;
+            if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            close(fd);
+        }
+        if (!said) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": cannot be arranged here\n";
+            continue;
+        }
+        EXPECT_EQ(*said, refused) << c.what;
+    }
     EXPECT_EQ(read_bytes(target), before);
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"tarnwick-launcher"});
 }

@@ -73,6 +73,12 @@ export interface LauncherUpdateStatus {
   notes: string | null;
   date: string | null;
   error: string | null;
+  /**
+   * False when this launcher cannot replace its own file (installed by the system's package
+   * manager, or in a read-only folder): new versions then come with the system's package
+   * updates and the page never starts the install. Absent where nothing says so (browser mode).
+   */
+  canInstall?: boolean;
 }
 
 export interface DiscordUser {

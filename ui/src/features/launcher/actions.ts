@@ -2,6 +2,7 @@
 // from Settings without), and the install that ends in a restart.
 import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
+import { installable, packageUpdateText } from './installable';
 
 export class LauncherActions {
   constructor(private frame: Frame) {}
@@ -13,8 +14,9 @@ export class LauncherActions {
       const u = await f.host.checkLauncherUpdate();
       f.merge({ launcherUpdate: u, launcherCheckError: null });
       // The install restarts the launcher under a running game: at boot the client state is not
-      // known yet, so ask it before deciding.
-      if (autoInstall && u.available) {
+      // known yet, so ask it before deciding. A launcher that cannot replace its own file leaves
+      // the update to the system's packages.
+      if (autoInstall && installable(u)) {
         if (!f.state.client) await f.services.refreshClient();
         if (!f.state.client?.running) void this.installLauncherUpdate();
       }
@@ -28,6 +30,11 @@ export class LauncherActions {
 
   async installLauncherUpdate(): Promise<void> {
     const f = this.frame;
+    const found = f.state.launcherUpdate;
+    if (found?.available && !installable(found)) {
+      f.showToast(packageUpdateText(found.version));
+      return;
+    }
     f.merge({
       launcherUpdating: { task: 'launcher', phase: 'download', file: null, done: 0, total: 0, message: 'Downloading the new launcher' },
     });
