@@ -45,7 +45,7 @@ async function drawnOnNewCanvas(place: Locator): Promise<void> {
 }
 
 describe('3D viewers shown again', () => {
-  test('the character card draws each character after three switches', async () => {
+  test('the character card draws each character after three switches, and again after its context was lost', async () => {
     const { tab, logged } = await at('/home');
     const card = tab.getByRole('region', { name: 'Character', exact: true });
     const slot = card.locator('.char-slot');
@@ -59,6 +59,19 @@ describe('3D viewers shown again', () => {
     }
     expect(await card.locator('.char-list').inputValue()).toMatch(/_2$/);
     expect(logged).toEqual([]);
+
+    // A lost context shows the flat picture until the context comes back.
+    await slot.locator('canvas').evaluate((c: HTMLCanvasElement) => {
+      (window as any).lose = c.getContext('webgl')!.getExtension('WEBGL_lose_context');
+      (window as any).lose.loseContext();
+    });
+    await expect.poll(() => slot.getAttribute('data-model')).toBe('picture');
+    await slot.locator('img.char-base').waitFor();
+    expect(await slot.locator('canvas:visible').count()).toBe(0);
+    await tab.evaluate(() => (window as any).lose.restoreContext());
+    await expect.poll(() => slot.getAttribute('data-model')).toBe('shown');
+    await expect.poll(async () => drawnOverBackground(await slot.screenshot()), { timeout: 20_000 }).toBeGreaterThan(400);
+    expect(await slot.locator('img.char-base').count()).toBe(0);
     await tab.waitForTimeout(300);
     await card.screenshot({ path: shotPath('devserver-character-switched') });
     await shot(tab, 'devserver-home-character-switched');
