@@ -23,7 +23,8 @@ ns=
 cleanup() {
     [ -n "$ns" ] && kill "$ns" 2>/dev/null && wait "$ns" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-    rm -rf "$tmp"
+    # The namespace's last processes may still be ending: removed once they have.
+    for _ in $(seq 100); do rm -rf "$tmp" 2>/dev/null && break; sleep 0.1; done
 }
 trap cleanup EXIT
 mkdir -p "$tmp/user" "$tmp/home"

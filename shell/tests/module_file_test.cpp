@@ -57,7 +57,9 @@ TEST(ModuleFile, WhereMemoryFilesAreRefusedLoadsAPrivateFileInTheFirstFolderThat
     fs::create_directories(ours);
     ::chmod(ours.c_str(), 0755);  // made wider by someone: narrowed again
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+    if (root) {
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+    }
 
     ModuleFileOptions options;
     options.createMemoryFile = refuse_memory_files;
@@ -70,7 +72,9 @@ TEST(ModuleFile, WhereMemoryFilesAreRefusedLoadsAPrivateFileInTheFirstFolderThat
     ASSERT_EQ(::stat(ours.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(empty_folder(ours)) << "the private file was left behind";
-    if (root) EXPECT_TRUE(empty_folder(others)) << "a folder of another user was used";
+    if (root) {
+        EXPECT_TRUE(empty_folder(others)) << "a folder of another user was used";
+    }
 }
 
 TEST(ModuleFile, APrivateFileChangedBeforeItIsLoadedIsRefused) {
