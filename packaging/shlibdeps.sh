@@ -10,9 +10,8 @@ trap 'rm -rf "$work"' EXIT
 # dpkg-shlibdeps reads the package's name from a control file in the folder it runs in.
 mkdir "$work/debian"
 printf 'Source: tarnwick-launcher\n\nPackage: tarnwick-launcher\nArchitecture: any\n' >"$work/debian/control"
-# The window module takes the core's functions from the executable that carries it, so those
-# are found in no library; only the libraries' own symbols decide the versions.
-(cd "$work" && dpkg-shlibdeps -O --warnings=0 "$@") >"$work/substvars"
+# It also warns that the binaries are not in a package's folder yet, which is true and harmless.
+(cd "$work" && dpkg-shlibdeps -O "$@") >"$work/substvars"
 depends=$(sed -n 's/^shlibs:Depends=//p' "$work/substvars")
 if [ -z "$depends" ]; then
   echo "dpkg-shlibdeps found no dependencies for $*" >&2

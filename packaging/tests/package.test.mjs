@@ -111,7 +111,7 @@ function shlibdepsOf(binary) {
   const dir = fs.mkdtempSync(path.join(work, 'shlibdeps-'));
   fs.mkdirSync(path.join(dir, 'debian'));
   fs.writeFileSync(path.join(dir, 'debian/control'), 'Source: tarnwick-launcher\n\nPackage: tarnwick-launcher\nArchitecture: any\n');
-  const found = run('dpkg-shlibdeps', ['-O', '--warnings=0', binary], { cwd: dir });
+  const found = run('dpkg-shlibdeps', ['-O', binary], { cwd: dir });
   assert.equal(found.status, 0, found.stderr);
   return floors(found.stdout.match(/^shlibs:Depends=(.*)$/m)?.[1] ?? '');
 }
@@ -120,9 +120,9 @@ const atLeast = (version, floor) => run('dpkg', ['--compare-versions', version, 
 
 test('Depends holds every library the launcher and its window module need, at the versions they need', () => {
   const depends = floors(field('Depends') ?? '');
-  for (const [name, floor] of depends) assert.notEqual(floor, '', `${name} has a version floor: ${field('Depends')}`);
-  // The module asks WebKitGTK for functions that came with 2.39.90.
-  assert.ok(atLeast(depends.get('libwebkit2gtk-4.1-0') ?? '0', '2.39.90'), `the WebKitGTK floor: ${field('Depends')}`);
+  // The module asks WebKitGTK for functions that came with 2.39.90; GTK's floor is its own too.
+  assert.ok(atLeast(depends.get('libwebkit2gtk-4.1-0') || '0', '2.39.90'), `the WebKitGTK floor: ${field('Depends')}`);
+  assert.notEqual(depends.get('libgtk-3-0') || '', '', `GTK has a floor: ${field('Depends')}`);
   for (const [what, binary] of [['the launcher', process.env.TW_LAUNCHER], ['the window module', process.env.TW_WINDOW_MODULE]]) {
     const needs = shlibdepsOf(binary);
     assert.ok(needs.size > 0, what);

@@ -133,7 +133,9 @@ TEST_F(LauncherSelfUpdate, ALauncherThatCannotReplaceItsFileLeavesUpdatesToThePa
     const std::string refused = "The launcher cannot replace its own file in " + app +
                                 ", so its updates come with the system's package updates.";
     for (auto& c : cases) {
-        if (c.prefix.empty()) ASSERT_EQ(chmod(app.c_str(), 0555), 0);
+        if (c.prefix.empty()) {
+            ASSERT_EQ(chmod(app.c_str(), 0555), 0);
+        }
         if (c.prefix == readOnly && run({"unshare", "--mount", "--propagation", "private", "sh", "-c",
                                          R"(mount --bind "$0" "$0" && mount -o remount,bind,ro "$0")", app}) != 0) {
             std::cout << "[ SKIPPED  ] " << c.what << ": no private mount namespace here\n";
