@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { useFrame, usePageState } from './context';
 import { isGameAccount } from './accountKind';
 import { DiscordMark } from './DiscordMark';
+import { HeaderUpdateNotice } from './UpdateNotice';
 import { assetUrl } from '../util/assets';
 import { formatNumber, plainName } from '../util/format';
 
@@ -13,7 +14,6 @@ export function Header({ children, balanceLabel, accountMenu = true }: { childre
   const frame = useFrame();
   const s = usePageState();
   useEffect(() => frame.headerShown(), [frame]);
-  const update = s.launcherUpdate;
   const shop = s.myShop;
   const unrevealed = shop?.cards.filter((c) => !c.revealed).length ?? 0;
   const bonds = s.bonds;
@@ -21,11 +21,7 @@ export function Header({ children, balanceLabel, accountMenu = true }: { childre
     <header class="header">
       <div class="header-title">{children}</div>
       <span class="header-space" />
-      {update?.available && !s.launcherUpdating && (
-        <button type="button" class="btn green" onClick={() => void frame.services.installLauncherUpdate()}>
-          Launcher {update.version} ready - restart
-        </button>
-      )}
+      <HeaderUpdateNotice />
       {balanceLabel && <span class="muted">{balanceLabel}</span>}
       {bonds && (
         <BondsButton src={bonds.iconUrl ? frame.serverUrl(bonds.iconUrl) : null} onClick={() => frame.navigate('/store/bonds')} />

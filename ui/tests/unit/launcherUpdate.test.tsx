@@ -7,7 +7,7 @@ import { act } from 'preact/test-utils';
 import { launcherHost } from '../../src/host/launcherHost';
 import { Page } from '../../src/page';
 import { FrameContext } from '../../src/frame/context';
-import { HeaderUpdateNotice, SettingsUpdateNotice } from '../../src/features/launcher/UpdateNotice';
+import { HeaderUpdateNotice, SettingsUpdateNotice } from '../../src/frame/UpdateNotice';
 import { APP_INFO, CLIENT_OK, FakeBridge, ManualTimers, serverOf } from './fakeBridge';
 
 let root: HTMLElement;

@@ -2,7 +2,7 @@
 // from Settings without), and the install that ends in a restart.
 import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
-import { installable, packageUpdateText } from './installable';
+import { installable, packageUpdateText } from '../../frame/launcherUpdate';
 
 export class LauncherActions {
   constructor(private frame: Frame) {}

@@ -7,6 +7,7 @@ import { Panel, Row } from '../../components/Panel';
 import { errorText, plainName } from '../../util/format';
 import { LOOKS, MEMORY_CHOICES, memoryLabel } from '../../components/gameChoices';
 import { TwoFactorPanel } from './TwoFactor';
+import { SettingsUpdateNotice } from '../../frame/UpdateNotice';
 import './settings.css';
 
 export function SettingsScreen() {
@@ -179,14 +180,7 @@ function LauncherPanel() {
       {inLauncher && (
         <Row label="Updates">
           {u?.available ? (
-            <button
-              type="button"
-              class="btn green"
-              disabled={s.launcherUpdating !== null}
-              onClick={() => void frame.services.installLauncherUpdate()}
-            >
-              Install {u.version} and restart
-            </button>
+            <SettingsUpdateNotice />
           ) : s.launcherChecking ? (
             <span class="muted">Checking...</span>
           ) : s.launcherCheckError || u?.error ? (

@@ -1,8 +1,8 @@
 // What the page says about a launcher update that was found: the button that installs it and
 // restarts, or, where this launcher cannot replace its own file (a package's install), that the
 // new version comes with the system's package updates.
-import { useFrame, usePageState } from '../../frame/context';
-import { installable, packageUpdateText } from './installable';
+import { useFrame, usePageState } from './context';
+import { installable, packageUpdateText } from './launcherUpdate';
 
 /**
  * The header's notice while an update is available and none runs: "Launcher <version> ready -

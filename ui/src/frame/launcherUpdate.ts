@@ -1,6 +1,6 @@
 // Whether a found launcher update can be installed here, and what the page says when the
 // system's packages bring it instead.
-import type { LauncherUpdateStatus } from '../../host/commands';
+import type { LauncherUpdateStatus } from '../host/commands';
 
 /** The sentence for an update that the system's packages bring. */
 export function packageUpdateText(version: string | null): string {
