@@ -395,6 +395,10 @@ std::optional<Status> inflate_whole(zip_t* za, const Planned& p, const std::stri
 Status stream_entry(zip_t* za, const Planned& p, const std::string& path, Scratch& mem) {
     std::unique_ptr<zip_file_t, EntryCloser> raw(zip_fopen_index(za, p.index, ZIP_FL_COMPRESSED));
     if (!raw) return fail(zip_strerror(za));
+    // A stored entry's data is its compressed size; the reader would answer a difference only
+    // at its end, with a message that does not say what is wrong.
+    if (!p.deflated && p.compSize != p.size)
+        return p.compSize > p.size ? longer_than_declared(p) : shorter_than_declared(p);
     z_stream* zs = nullptr;
     if (p.deflated && !(zs = mem.stream())) return fail(zip_code_text(ZIP_ER_MEMORY));
     auto file = EntryFile::create(path);
@@ -430,7 +434,8 @@ Status stream_entry(zip_t* za, const Planned& p, const std::string& path, Scratc
                 streamEnded = true;
             } else if (rc == Z_BUF_ERROR && inputEnded) {
                 // The raw data ended inside the stream.
-                return written + filled < p.size ? shorter_than_declared(p) : fail(zip_code_text(ZIP_ER_COMPRESSED_DATA));
+                return written + filled < p.size ? shorter_than_declared(p)
+                                                 : fail(zip_code_text(ZIP_ER_COMPRESSED_DATA));
             } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
                 return fail(zip_code_text(rc == Z_MEM_ERROR ? ZIP_ER_MEMORY : ZIP_ER_COMPRESSED_DATA));
             }

@@ -128,7 +128,7 @@ int bench_runtime() {
     s.publish("runtime.properties", manifest_text("1.0", s.nginx->url("/client.jar"), sha256_hex(client)) +
                                         "runtime.version=17\nruntime." + install_platform() + ".url=" + archiveUrl +
                                         "\nruntime." + install_platform() + ".sha256=" +
-                                        sha256_hex(read_text(s.site + "/jdk.zip")) + "\n");
+                                        *sha256_file(s.site + "/jdk.zip") + "\n");
     auto prepare = [&] {
         s.reset([&] {
             write_text(s.home + "/dudadod-client.jar", client);
@@ -137,7 +137,8 @@ int bench_runtime() {
     };
     const std::string zip = s.peer + "/jdk.zip";
     // Peak memory: the launcher's whole process; the peer's is the largest of its three tools
-    // (bsdtar's, as it turns out).
+    // (bsdtar's, as it turns out). A program started from here counts this process's own peak
+    // until it replaces itself, so this process keeps no large file in memory.
     bench::Usage ours, peer;
     int rc = bench::compare(
         "runtime", rounds(), 0, prepare,

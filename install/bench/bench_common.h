@@ -149,6 +149,11 @@ inline int compare(const std::string& what, int rounds, double megabytes, const 
                     *std::max_element(themRss.begin(), themRss.end()) / 1024);
         std::printf("%-10s page faults: ours %.0f   %s %.0f\n", "", median(usFaults), peerName.c_str(),
                     median(themFaults));
+        // A started program's figure includes the starting process's peak until its exec.
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        std::printf("%-10s (neither figure can be below this benchmark's own peak, %.0f MiB)\n", "",
+                    static_cast<double>(self.ru_maxrss) / 1024);
     }
     std::fflush(stdout);
     return 0;

@@ -2,7 +2,9 @@
 //   download  512 MiB from nginx on loopback   vs  curl -o
 //   sha256    sha256_file of 512 MiB           vs  openssl dgst -sha256
 //   extract   extract_runtime of a JDK archive vs  bsdtar -xf
-// Usage: install_bench [download|sha256|extract]...   (all three when none is named)
+// Usage: install_bench [download|sha256|extract]...   (all three when none is named); WHOLE_MIB=N
+// sets the size up to which entries are inflated whole (extract).
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -78,7 +80,9 @@ int bench_extract(const TempDir& dir) {
     sh("cd '" + dir.path() + "' && mkdir jdk && cp -rL " + kJdk + "/. jdk/ 2>/dev/null");
     if (sh("cd '" + dir.path() + "' && zip -qr jdk.zip jdk && rm -rf jdk") != 0) return 1;
     const std::string archive = dir / "jdk.zip";
-    const auto& limits = install_detail::unpack_limits();
+    // WHOLE_MIB=N tries another size limit for entries inflated whole.
+    auto& limits = install_detail::unpack_limits();
+    if (const char* whole = std::getenv("WHOLE_MIB")) limits.wholeEntry = std::strtoull(whole, nullptr, 10) << 20;
     std::printf("extract: archive %s; entries up to %llu MiB inflated whole within %llu MiB\n",
                 bench::zip_summary(archive).c_str(), static_cast<unsigned long long>(limits.wholeEntry >> 20),
                 static_cast<unsigned long long>(limits.memoryCap >> 20));

@@ -398,7 +398,9 @@ TEST_F(Extract, EntriesMatchTheirDeclaredSize) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), c.error);
         const std::string written = home / "runtime/21.0.5_11.tmp/jdk/bin/java";
-        if (fs::exists(written)) EXPECT_LE(fs::file_size(written), c.declared);
+        if (fs::exists(written)) {
+            EXPECT_LE(fs::file_size(written), c.declared);
+        }
     }
 }
 
