@@ -4,6 +4,8 @@
 import type { HttpAnswer } from '../host/commands';
 import { missingEndpoint, type PageHost } from '../host/pageHost';
 import { convertBonds, convertPacks, legacyPacks, type BondsOffer, type TokenPackList } from './packsModel';
+import { readOffers, readTrades, type Offer, type Trade } from './marketModel';
+import { encodePart } from './read';
 import { convertShop, type PersonalShop, type RerollOffer } from './shopModel';
 import { convertStore, type StoreRecord } from './storeModel';
 
@@ -41,7 +43,7 @@ async function orMissing<T, F>(p: Promise<T>, fallback: F): Promise<T | F> {
   }
 }
 
-const q = encodeURIComponent;
+const q = encodePart;
 const isObj = (v: unknown): v is Record<string, any> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
 export interface WorldStatus {
@@ -197,10 +199,10 @@ export class ServerApi {
     return orMissing(this.get('/launcher/v2/model/' + kind + '/' + q(String(id))), null);
   }
 
-  async tradingPostOffers(search = ''): Promise<any[]> {
+  async tradingPostOffers(search = ''): Promise<Offer[]> {
     const text = search.trim();
     const a = await this.get('/launcher/trading-post/offers?kind=all' + (text ? '&q=' + q(text) : ''));
-    return Array.isArray(a.offers) ? a.offers : [];
+    return readOffers(a.offers);
   }
 
   /** The server's launcher configuration (the page reads `item_picture_url`); missing: null. */
@@ -208,9 +210,9 @@ export class ServerApi {
     return orMissing(this.get('/launcher/config'), null);
   }
 
-  async tradingPostRecent(): Promise<any[]> {
+  async tradingPostRecent(): Promise<Trade[]> {
     const a = await this.get('/launcher/trading-post/recent');
-    return Array.isArray(a.trades) ? a.trades : [];
+    return readTrades(a.trades);
   }
 
   // ---- account endpoints ----

@@ -1,4 +1,5 @@
 // The store catalogue in the page's own form, from the current store answer or the older one.
+import { encodePart } from '../util/wellFormed';
 
 export interface Product {
   id: string;
@@ -205,6 +206,6 @@ export function productState(p: Product, now: number): ProductState {
 
 /** A product's own address: under its category when picked from one, else under the store. */
 export function productRoute(p: Product, category: string | null): string {
-  const id = encodeURIComponent(p.id);
-  return category === null ? '/store/item/' + id : '/store/category/' + encodeURIComponent(p.category) + '/item/' + id;
+  const id = encodePart(p.id);
+  return category === null ? '/store/item/' + id : '/store/category/' + encodePart(p.category) + '/item/' + id;
 }

@@ -1,9 +1,10 @@
 // The wiki: content pages in an encyclopedia frame of its own light palette: the side column of
 // groups, the top bar with the search, and the main page, an article or the full search results.
-import type { ComponentChildren } from 'preact';
+import type { ComponentChildren, VNode } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { RichText } from '../../components/RichText';
 import { SpriteImage } from '../../components/SpriteImage';
+import { Boundary } from '../../frame/Boundary';
 import { useFrame, usePageState } from '../../frame/context';
 import { assetUrl } from '../../util/assets';
 import { targetRoute, type Screen, type Target } from '../../util/routes';
@@ -360,6 +361,16 @@ function ButtonLink({ b }: { b: Json }) {
   );
 }
 
+export const WIKI_LEFT_OUT = 'wiki block left out:';
+
+function WikiBlockGuard({ id, block, children }: { id: string; block: Json; children: ComponentChildren }) {
+  return (
+    <Boundary name={id} input={block} prefix={WIKI_LEFT_OUT}>
+      {children}
+    </Boundary>
+  );
+}
+
 const isGreenButton = (b: Json) => b.type === 'button' && b.style !== 'stone';
 
 /** Body blocks: link lists from runs of stone buttons, section headings, wiki texts, figures. */
@@ -368,11 +379,13 @@ function WikiBlocks({ blocks, inPanel = false }: { blocks: Json[]; inPanel?: boo
   for (let i = 0; i < blocks.length; i++) {
     const b = blocks[i];
     const key = readText(b.id) || String(i);
+    // Each block draws inside its own boundary: a failing one is left out, the rest still draws.
+    const add = (el: VNode) => out.push(<WikiBlockGuard key={key} id={key} block={b}>{el}</WikiBlockGuard>);
     if (b.type === 'button' && !isGreenButton(b)) {
       const run: Json[] = [];
       while (i < blocks.length && blocks[i].type === 'button' && !isGreenButton(blocks[i])) run.push(blocks[i++]);
       i--;
-      out.push(
+      add(
         <ul class="wk-links" key={key}>
           {run.map((x, j) => (
             <li key={j}>
@@ -383,34 +396,34 @@ function WikiBlocks({ blocks, inPanel = false }: { blocks: Json[]; inPanel?: boo
       );
     } else if (b.type === 'heading') {
       const text = readText(b.text).trim();
-      if (text) out.push(<h2 class="wk-section" id={anchorOf(b.id)} key={key}>{text}</h2>);
+      if (text) add(<h2 class="wk-section" id={anchorOf(b.id)} key={key}>{text}</h2>);
     } else if (b.type === 'panel') {
       if (inPanel) continue;
       const title = readText(b.title).trim();
-      out.push(
+      add(
         <div class="wk-panel" key={key}>
           {title && <h2 class="wk-section" id={anchorOf(b.id)}>{title}</h2>}
           <WikiBlocks blocks={panelBlocks(b)} inPanel />
         </div>,
       );
     } else if (b.type === 'text') {
-      out.push(
+      add(
         <div key={key} class={b.color === 'muted' ? 'wk-note' : 'wk-text'} style={{ textAlign: b.align === 'center' ? 'center' : undefined }}>
           <WikiText text={b.text} />
         </div>,
       );
     } else if (b.type === 'button') {
-      out.push(
+      add(
         <p key={key}>
           <ButtonLink b={b} />
         </p>,
       );
-    } else if (b.type === 'image') out.push(<Figure key={key} b={b} />);
-    else if (b.type === 'divider') out.push(<hr key={key} />);
-    else if (b.type === 'spacer') out.push(<div key={key} style={{ height: readNumber(b.height, 4, 200, 16) + 'px' }} />);
+    } else if (b.type === 'image') add(<Figure key={key} b={b} />);
+    else if (b.type === 'divider') add(<hr key={key} />);
+    else if (b.type === 'spacer') add(<div key={key} style={{ height: readNumber(b.height, 4, 200, 16) + 'px' }} />);
     else {
       const Embedded = EMBEDS.block;
-      if (Embedded) out.push(<div class="wk-embed" key={key}><Embedded block={b} /></div>);
+      if (Embedded) add(<div class="wk-embed" key={key}><Embedded block={b} /></div>);
     }
   }
   return <>{out}</>;
@@ -550,7 +563,11 @@ function ArticleView({ page, groups, titles }: { page: ContentPage; groups: Wiki
       </div>
       <h1 class="wk-title">{a.title}</h1>
       <p class="wk-from">From the {WIKI_NAME}</p>
-      {a.infobox && <Infobox panel={a.infobox} title={a.title} group={group} />}
+      {a.infobox && (
+        <WikiBlockGuard id="infobox" block={a.infobox}>
+          <Infobox panel={a.infobox} title={a.title} group={group} />
+        </WikiBlockGuard>
+      )}
       {a.lead.length > 0 && (
         <div class="wk-lead">
           {a.lead.map((b, i) => (
@@ -628,7 +645,13 @@ function MainPage({ page, groups }: { page: ContentPage; groups: WikiGroup[] }) 
           <div class="wk-portal-row" key={r.id} data-row={r.id}>
             {cols.map((blocks, i) => (
               <div class="wk-portal" key={i} style={{ flex: `${r.columns[i].width} 1 ${r.columns[i].width * 240}px` }}>
-                {blocks.map((b, j) => (b.type === 'panel' ? <MainCard key={j} panel={b} groups={groups} /> : <WikiBlocks key={j} blocks={[b]} />))}
+                {blocks.map((b, j) => (b.type === 'panel' ? (
+                  <WikiBlockGuard key={j} id={readText(b.id) || 'card'} block={b}>
+                    <MainCard panel={b} groups={groups} />
+                  </WikiBlockGuard>
+                ) : (
+                  <WikiBlocks key={j} blocks={[b]} />
+                )))}
               </div>
             ))}
           </div>
