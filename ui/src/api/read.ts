@@ -69,3 +69,52 @@ export function recordOf<T>(v: unknown, read: (x: unknown) => T | null): Record<
   }
   return out;
 }
+
+// ---- answers read by shape ----
+
+/**
+ * The shape of a record: each key's kind. "text", "num" (finite), "count" (whole, not negative),
+ * "bool", "time" (a text or a number), "id" (a text or a whole number), "texts", "nums", a
+ * record's shape, `[shape]` for a list of records, `{ '*': kind }` for a record of values of one
+ * kind. A value of another kind is left out, as a missing one is.
+ */
+export type Kind = 'text' | 'num' | 'count' | 'bool' | 'time' | 'id' | 'texts' | 'nums' | Shape | [Shape];
+export interface Shape {
+  [key: string]: Kind;
+}
+
+function readKind(kind: Kind, v: unknown): unknown {
+  switch (kind) {
+    case 'text':
+      return textOrNull(v);
+    case 'num':
+      return numberOrNull(v);
+    case 'count':
+      return countOrNull(v);
+    case 'bool':
+      return typeof v === 'boolean' ? v : null;
+    case 'time':
+      return numberOrNull(v) ?? textOrNull(v, 100);
+    case 'id':
+      return idOrNull(v);
+    case 'texts':
+      return Array.isArray(v) ? texts(v) : null;
+    case 'nums':
+      return Array.isArray(v) ? v.filter((x) => numberOrNull(x) !== null).slice(0, 1000) : null;
+  }
+  if (Array.isArray(kind)) return Array.isArray(v) ? records(v).map((r) => readShape(kind[0], r)) : null;
+  const each = kind['*'];
+  if (each !== undefined) return isRecord(v) ? recordOf(v, (x) => readKind(each, x)) : null;
+  return isRecord(v) ? readShape(kind, v) : null;
+}
+
+/** The record's keys of the shape, each read to its kind; wrong or missing ones are absent. */
+export function readShape(shape: Shape, v: unknown): Json {
+  const out: Json = {};
+  if (!isRecord(v)) return out;
+  for (const [key, kind] of Object.entries(shape)) {
+    const r = readKind(kind, v[key]);
+    if (r !== null && r !== undefined) out[key] = r;
+  }
+  return out;
+}

@@ -67,7 +67,7 @@ test.each([
   expect(root.querySelector('[data-view="article"]')).not.toBeNull();
   expect(root.textContent).toContain('Goblins live in caves.');
   // The address reads as well formed, so the block itself draws.
-  expect(root.textContent).toContain(bad.label ?? bad.alt);
+  expect(root.textContent).toContain((bad as { label?: string; alt?: string }).label ?? (bad as { alt?: string }).alt);
   expect(errors).toEqual([]);
   await go(page, '/news');
   expect(root.querySelector('[data-screen="news"]:not([data-failed])')?.textContent).toContain('Latest updates');

@@ -1,0 +1,189 @@
+// Every screen, signed in against the development server, while each of its answers carries
+// wrong values: a seeded mix of null, wrong types, lone surrogates, huge numbers and texts,
+// emptied lists, null entries in lists and missing keys. Each screen must show something (its
+// content, less of it, or its failure text), the frame must stay, and once the answers are sound
+// again another screen works in the same page without a reload.
+import { describe, expect, test, vi } from 'vitest';
+import type { Page as Tab, Route } from 'playwright-core';
+import { chromiumSuite, shot, startDevserver } from './harness';
+import { openPage, register, type Account } from './devserverKit';
+
+vi.setConfig({ testTimeout: 120_000 });
+
+const suite = chromiumSuite(() => startDevserver());
+
+const SEEDS = (process.env.TARNWICK_WRONG_VALUE_SEEDS ?? '1,2,3').split(',').map(Number);
+
+/** Each route and the screen it shows. */
+const ROUTES: [string, string][] = [
+  ['/home', 'home'],
+  ['/store', 'store'],
+  ['/store/tokens', 'tokens'],
+  ['/store/bonds', 'bonds'],
+  ['/store/my-shop', 'myShop'],
+  ['/news', 'news'],
+  ['/market', 'market'],
+  ['/hiscores', 'hiscores'],
+  ['/vote', 'vote'],
+  ['/friends', 'friends'],
+  ['/settings', 'settings'],
+  ['/page/showcase', 'page'],
+  ['/page/wiki', 'wiki'],
+  ['/page/wiki-dragons', 'wiki'],
+];
+
+// ---- the seeded generator ----
+
+/** mulberry32: a small seeded generator of numbers in [0, 1). */
+function generator(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+function hash(text: string): number {
+  let h = 2166136261;
+  for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 16777619);
+  return h >>> 0;
+}
+
+// JSON cannot carry an infinite number or a lone surrogate as such: markers, put in as text below.
+const HUGE = '\u0000huge\u0000';
+const LONE = '\u0000lone\u0000';
+
+const LONG_TEXT = 'Ω'.repeat(60_000);
+
+/** A wrong value in place of `v`. */
+function wrongFor(v: unknown, r: () => number): unknown {
+  const pick = <T,>(xs: T[]) => xs[Math.floor(r() * xs.length)];
+  const common = [null, LONE, 'x' + LONE + '/', HUGE, -1e300, LONG_TEXT, {}, [], true, 0.5];
+  if (typeof v === 'string') return pick([...common, 42, '']);
+  if (typeof v === 'number') return pick([...common, '12', -1, 2 ** 62]);
+  if (typeof v === 'boolean') return pick([...common, 'yes', 1]);
+  if (Array.isArray(v)) return pick([...common, [null], {}, 'list']);
+  return pick([...common, 'record', [1, 2]]);
+}
+
+/** The answer with a seeded share of its values made wrong; the same answer gets the same faults. */
+function mutate(v: unknown, r: () => number, rate: number, depth = 0): unknown {
+  if (depth > 0 && r() < rate) return wrongFor(v, r);
+  if (Array.isArray(v)) {
+    if (r() < rate / 2) return [];
+    const out = v.map((x) => mutate(x, r, rate, depth + 1));
+    if (r() < rate) out.splice(Math.floor(r() * (out.length + 1)), 0, null);
+    return out;
+  }
+  if (v && typeof v === 'object') {
+    const out: Record<string, unknown> = {};
+    for (const [k, x] of Object.entries(v)) {
+      if (r() < rate / 3) continue; // a missing key
+      out[k] = mutate(x, r, rate, depth + 1);
+    }
+    return out;
+  }
+  return v;
+}
+
+function wrongText(seed: number, path: string, body: string): string | null {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(body);
+  } catch {
+    return null;
+  }
+  const r = generator(hash(seed + ' ' + path));
+  const text = JSON.stringify(mutate(parsed, r, 0.12));
+  return text.split(JSON.stringify(HUGE)).join('1e400').split(LONE.replace(/\u0000/g, '\\u0000')).join('\\ud800');
+}
+
+// ---- the page ----
+
+interface Watch {
+  wrong: boolean;
+  mutated: number;
+  errors: string[];
+}
+
+/** Answers of the server's interface pass through the generator while `watch.wrong` is on. */
+async function wrongAnswers(tab: Tab, seed: number, watch: Watch): Promise<void> {
+  await tab.route('**/api/**', async (route: Route) => {
+    if (!watch.wrong) return route.fallback();
+    const response = await route.fetch().catch(() => null);
+    if (!response) return route.abort();
+    const url = new URL(route.request().url());
+    const body = await response.text();
+    const changed = (response.headers()['content-type'] ?? '').includes('json') ? wrongText(seed, url.pathname + url.search, body) : null;
+    if (changed !== null) watch.mutated++;
+    await route.fulfill({ response, body: changed ?? body });
+  });
+  tab.on('console', (m) => {
+    if (m.type() === 'error') watch.errors.push(m.text());
+  });
+  tab.on('pageerror', (e) => watch.errors.push('page error: ' + e.message));
+}
+
+/** What the screen shows below its header, without any "Loading..." (empty when nothing). */
+const shown = (tab: Tab) =>
+  tab.evaluate(() => {
+    const screen = document.querySelector('.main .screen');
+    if (!screen) return null;
+    const copy = screen.cloneNode(true) as HTMLElement;
+    copy.querySelectorAll('header.header').forEach((h) => h.remove());
+    const text = (copy.textContent ?? '').replace(/Loading\.\.\./g, '').trim();
+    const pictures = copy.querySelectorAll('img, canvas, svg, [role="img"]').length;
+    return { screen: screen.getAttribute('data-screen'), failed: screen.hasAttribute('data-failed'), text: text.slice(0, 80), pictures };
+  });
+
+async function visit(tab: Tab, route: string, screen: string): Promise<{ failed: boolean }> {
+  await tab.evaluate((r) => (location.hash = '#' + r), route);
+  let last: Awaited<ReturnType<typeof shown>> = null;
+  await expect
+    .poll(
+      async () => {
+        last = await shown(tab);
+        return last !== null && last.screen === screen && last.text !== '';
+      },
+      { timeout: 10_000, message: `${route} shows nothing: ${JSON.stringify(last)}` },
+    )
+    .toBe(true);
+  expect(await tab.locator('.navbar').count(), 'the frame stays').toBe(1);
+  return { failed: last!.failed };
+}
+
+describe('wrong values in every answer', () => {
+  let account: Account | null = null;
+
+  test.each(SEEDS)('seed %i: every screen shows something, and a sound answer afterwards draws in the same page', async (seed) => {
+    account ??= await register(suite.server, 'Wrong');
+    const watch: Watch = { wrong: true, mutated: 0, errors: [] };
+    const { tab } = await openPage(suite.browser, suite.server, '/#/home', { signedIn: account, asked: [account.id] });
+    await wrongAnswers(tab, seed, watch);
+    await tab.reload();
+    await tab.locator('.navbar').waitFor();
+    const failed: string[] = [];
+    for (const [route, screen] of ROUTES) {
+      if ((await visit(tab, route, screen)).failed) failed.push(route);
+    }
+    if (seed === SEEDS[0]) await shot(tab, 'devserver-wrong-values-' + seed);
+    expect(watch.mutated).toBeGreaterThan(10);
+    // What the boundaries and readers reported, for whoever reads the run.
+    const contained = watch.errors.filter((e) => /^(screen failed|page piece failed|home piece left out|page block left out|wiki block left out):/.test(e));
+    console.log(`seed ${seed}: ${watch.mutated} answers changed; screens failed: ${failed.join(', ') || 'none'}; pieces left out: ${contained.length}`);
+    expect(watch.errors.filter((e) => e.startsWith('page error:'))).toEqual([]);
+
+    // Sound answers again: screens that load on entering draw their real content.
+    watch.wrong = false;
+    await visit(tab, '/hiscores', 'hiscores');
+    await tab.getByRole('table', { name: 'Players' }).locator('tbody tr').first().waitFor();
+    await visit(tab, '/market', 'market');
+    await tab.locator('[data-table="offers"] tbody tr').first().waitFor();
+    await visit(tab, '/page/wiki-frost-giants', 'wiki');
+    await tab.locator('[data-view="article"]').waitFor();
+    await tab.close();
+  });
+});
