@@ -131,7 +131,7 @@ async function wrongAnswers(tab: Tab, seed: number, watch: Watch): Promise<void>
 const shown = (tab: Tab) =>
   tab.evaluate(() => {
     const screen = document.querySelector('.main .screen');
-    if (!screen) return null;
+    if (!screen) return { screen: null, failed: false, text: '', pictures: 0, page: document.body.innerText.slice(0, 200) };
     const copy = screen.cloneNode(true) as HTMLElement;
     copy.querySelectorAll('header.header').forEach((h) => h.remove());
     const text = (copy.textContent ?? '').replace(/Loading\.\.\./g, '').trim();
@@ -139,20 +139,17 @@ const shown = (tab: Tab) =>
     return { screen: screen.getAttribute('data-screen'), failed: screen.hasAttribute('data-failed'), text: text.slice(0, 80), pictures };
   });
 
-async function visit(tab: Tab, route: string, screen: string): Promise<{ failed: boolean }> {
+async function visit(tab: Tab, route: string, screen: string, watch?: Watch): Promise<{ failed: boolean }> {
   await tab.evaluate((r) => (location.hash = '#' + r), route);
-  let last: Awaited<ReturnType<typeof shown>> = null;
-  await expect
-    .poll(
-      async () => {
-        last = await shown(tab);
-        return last !== null && last.screen === screen && last.text !== '';
-      },
-      { timeout: 10_000, message: `${route} shows nothing: ${JSON.stringify(last)}` },
-    )
-    .toBe(true);
+  const deadline = Date.now() + 10_000;
+  let last = await shown(tab);
+  while (!(last.screen === screen && last.text !== '')) {
+    if (Date.now() > deadline) throw new Error(`${route} shows nothing: ${JSON.stringify(last)}; logged: ${watch?.errors.slice(-5).join(' | ').slice(0, 800)}`);
+    await tab.waitForTimeout(50);
+    last = await shown(tab);
+  }
   expect(await tab.locator('.navbar').count(), 'the frame stays').toBe(1);
-  return { failed: last!.failed };
+  return { failed: last.failed };
 }
 
 describe('wrong values in every answer', () => {
@@ -167,7 +164,7 @@ describe('wrong values in every answer', () => {
     await tab.locator('.navbar').waitFor();
     const failed: string[] = [];
     for (const [route, screen] of ROUTES) {
-      if ((await visit(tab, route, screen)).failed) failed.push(route);
+      if ((await visit(tab, route, screen, watch)).failed) failed.push(route);
     }
     if (seed === SEEDS[0]) await shot(tab, 'devserver-wrong-values-' + seed);
     expect(watch.mutated).toBeGreaterThan(10);
