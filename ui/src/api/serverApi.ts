@@ -10,7 +10,7 @@ import { readBoard, readChatCharacters, readChatMessages, readChatSend, readHisc
 import type { NavTab } from '../util/routes';
 import { readNav, readStrings } from './uiModel';
 import { readOffers, readTrades, type Offer, type Trade } from './marketModel';
-import { encodePart } from './read';
+import { countOrNull, encodePart, numberOrNull, texts } from './read';
 import { convertShop, type PersonalShop, type RerollOffer } from './shopModel';
 import { convertStore, type StoreRecord } from './storeModel';
 
@@ -104,9 +104,11 @@ export class ServerApi {
 
   async status(): Promise<WorldStatus> {
     const a = await this.get('/launcher/status');
-    if (typeof a.players !== 'number') throw new ApiError(NOT_ANSWERING, 0);
-    const reboot = a.updating === true ? 0 : typeof a.reboot_seconds === 'number' ? a.reboot_seconds : -1;
-    return { players: a.players, rebootSeconds: reboot };
+    const players = countOrNull(a.players);
+    if (players === null) throw new ApiError(NOT_ANSWERING, 0);
+    const seconds = numberOrNull(a.reboot_seconds);
+    const reboot = a.updating === true ? 0 : seconds !== null && seconds >= 0 ? seconds : -1;
+    return { players, rebootSeconds: reboot };
   }
 
   async news(): Promise<NewsItem[]> {
@@ -254,8 +256,11 @@ export class ServerApi {
     return typeof a.message === 'string' ? a.message : 'Creator code added.';
   }
 
-  twoFactorStatus() {
-    return orMissing(this.get('/auth/v2/2fa/status'), null);
+  /** The two-factor status; a missing endpoint gives null. */
+  async twoFactorStatus(): Promise<{ enabled: boolean; backup_codes_left: number; remembered_devices: number } | null> {
+    const a = await orMissing(this.get('/auth/v2/2fa/status'), null);
+    if (!a) return null;
+    return { enabled: a.enabled === true, backup_codes_left: countOrNull(a.backup_codes_left) ?? 0, remembered_devices: countOrNull(a.remembered_devices) ?? 0 };
   }
 
   twoFactorSetup() {
@@ -265,7 +270,7 @@ export class ServerApi {
   async twoFactorConfirm(code: string, remember: boolean, label: string) {
     const a = await this.post('/auth/v2/2fa/confirm', { code, remember, label });
     return {
-      backupCodes: Array.isArray(a.backup_codes) ? (a.backup_codes as string[]) : [],
+      backupCodes: texts(a.backup_codes, 100),
       deviceTrust: typeof a.device_trust === 'string' ? a.device_trust : null,
     };
   }

@@ -5,8 +5,8 @@
 // again another screen works in the same page without a reload.
 import { describe, expect, test, vi } from 'vitest';
 import type { Page as Tab, Route } from 'playwright-core';
-import { chromiumSuite, shot, startDevserver } from './harness';
-import { openPage, register, type Account } from './devserverKit';
+import { chromiumSuite, newTab, shot, startDevserver } from './harness';
+import { register, type Account } from './devserverKit';
 
 vi.setConfig({ testTimeout: 120_000 });
 
@@ -141,7 +141,7 @@ const shown = (tab: Tab) =>
 
 async function visit(tab: Tab, route: string, screen: string, watch?: Watch): Promise<{ failed: boolean }> {
   await tab.evaluate((r) => (location.hash = '#' + r), route);
-  const deadline = Date.now() + 10_000;
+  const deadline = Date.now() + 20_000;
   let last = await shown(tab);
   while (!(last.screen === screen && last.text !== '')) {
     if (Date.now() > deadline) throw new Error(`${route} shows nothing: ${JSON.stringify(last)}; logged: ${watch?.errors.slice(-5).join(' | ').slice(0, 800)}`);
@@ -152,15 +152,29 @@ async function visit(tab: Tab, route: string, screen: string, watch?: Watch): Pr
   return { failed: last.failed };
 }
 
+/** A tab with the account's session stored, not yet at the page (the answers are changed from its first load). */
+async function signedIn(account: Account): Promise<Tab> {
+  const tab = await newTab(suite.browser);
+  // The machine may be busy with other builds: the page gets room to load.
+  tab.setDefaultTimeout(30_000);
+  tab.setDefaultNavigationTimeout(30_000);
+  await tab.addInitScript((s) => {
+    localStorage.setItem('tarnwick.creatorAsked.' + s.id, '1');
+    localStorage.setItem('tarnwick.session', s.token);
+    localStorage.setItem('tarnwick.account', JSON.stringify({ username: s.username, avatar_url: '' }));
+  }, account);
+  return tab;
+}
+
 describe('wrong values in every answer', () => {
   let account: Account | null = null;
 
   test.each(SEEDS)('seed %i: every screen shows something, and a sound answer afterwards draws in the same page', async (seed) => {
     account ??= await register(suite.server, 'Wrong');
     const watch: Watch = { wrong: true, mutated: 0, errors: [] };
-    const { tab } = await openPage(suite.browser, suite.server, '/#/home', { signedIn: account, asked: [account.id] });
+    const tab = await signedIn(account);
     await wrongAnswers(tab, seed, watch);
-    await tab.reload();
+    await tab.goto(suite.server.url + '/#/home');
     await tab.locator('.navbar').waitFor();
     const failed: string[] = [];
     for (const [route, screen] of ROUTES) {
