@@ -164,5 +164,5 @@ export function readChatMessages(a: Json): Json {
 /** A send's answer: the line it added, when it is one. */
 export function readChatSend(a: Json): Json {
   const line = readShape({ message: LINE }, a).message as Json | undefined;
-  return line && isLine(line) ? { ...a, message: withIcons(line) } : { ...a, message: undefined };
+  return line && isLine(line) ? { message: withIcons(line) } : {};
 }
