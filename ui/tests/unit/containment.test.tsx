@@ -89,6 +89,9 @@ test('a trade without an item name beside the item-picture service leaves the ho
   const rows = [...root.querySelectorAll('.tp-activity li')].map((li) => li.textContent);
   expect(rows.some((r) => r?.includes('Rune scimitar'))).toBe(true);
   expect(root.querySelector('.item-picture img[alt="Rune scimitar"]')?.getAttribute('src')).toBe('https://pictures.example/Rune_scimitar.png');
+  // Read at the edge, the trades draw whole: no piece was left out.
+  expect(rows).toHaveLength(3);
+  expect(logged('home piece left out:')).toEqual([]);
 });
 
 test('a screen that throws shows its failure text; the navigation, another screen and coming back work', async () => {
