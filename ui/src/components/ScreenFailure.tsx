@@ -12,7 +12,15 @@ export function ScreenFailure({ screen, retry }: { screen?: Screen; retry: () =>
   return (
     <section class="screen" data-screen={screen?.screen ?? 'sign-in'} data-failed="">
       {screen && (
-        <Boundary name="header of a failed screen">
+        // When the header itself fails, the title stands alone.
+        <Boundary name="header of a failed screen" fallback={() => (
+            <header class="header">
+              <div class="header-title">
+                <h1 class="page-title">{TITLES[screen.screen]}</h1>
+              </div>
+            </header>
+          )}
+        >
           <Header>
             <h1 class="page-title">{TITLES[screen.screen]}</h1>
           </Header>
