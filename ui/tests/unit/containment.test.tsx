@@ -152,3 +152,9 @@ test('a boundary draws its piece again when its input changes, and only then', a
   expect(root.innerHTML).toBe('<b>piece 3</b>');
   expect(logged('page piece failed:')).toEqual(['test piece 1']);
 });
+
+test('a content page whose answer holds no block reads as not available, under its title', async () => {
+  await app({ 'GET /launcher/v2/pages/empty': [200, { title: 'Empty', content: { rows: [{ id: 'r', columns: [{ blocks: [null, 7] }] }] } }] }, '/page/empty');
+  expect(root.querySelector('.page-title')?.textContent).toBe('Empty');
+  expect(root.querySelector('.cp-missing')?.textContent).toContain('This page is not available right now.');
+});
