@@ -3,6 +3,7 @@
 // is pure; the views only draw what these functions return.
 import { assetUrl } from '../util/assets';
 import type { Target } from '../util/routes';
+import { encodePart } from '../util/wellFormed';
 
 export type Json = Record<string, unknown>;
 
@@ -266,9 +267,9 @@ export function imageUrl(b: Json, serverUrl: (p: string) => string): string | nu
   const source = isRecord(b.source) ? b.source : {};
   const value = typeof source.value === 'number' ? String(source.value) : readText(source.value);
   if (!value) return null;
-  if (source.kind === 'sprite') return serverUrl('/launcher/v2/sprite/' + encodeURIComponent(value) + '.png');
+  if (source.kind === 'sprite') return serverUrl('/launcher/v2/sprite/' + encodePart(value) + '.png');
   if (source.kind === 'art') return assetUrl(value.includes('/') ? value : 'art/' + value);
-  return serverUrl('/launcher/v2/ui/media/' + encodeURIComponent(value));
+  return serverUrl('/launcher/v2/ui/media/' + encodePart(value));
 }
 
 /** One slug's page as the page remembers it: undefined until its first answer; null when the server has none. */

@@ -1,6 +1,7 @@
 // The home content in the page's own form, from the home answer or, on an older server, from
 // the news and the featured item.
 import { convertPacks, type TokenPack } from './packsModel';
+import { idOrNull, isRecord, numberOrNull, records, textOr, textOrNull, type Json } from './read';
 import { convertProduct, type Product } from './storeModel';
 
 export interface HomeEvent {
@@ -34,23 +35,25 @@ export const EMPTY_HOME: HomeContent = { event: null, sale: null, featured: [], 
 
 /** The content from the server's home answer. */
 export function buildHome(a: Record<string, any>): HomeContent {
-  const e = a.event && typeof a.event === 'object' ? a.event : null;
+  const e = isRecord(a.event) ? a.event : null;
+  const newsId = idOrNull(e?.news_id);
   const event = e
     ? {
-        label: e.label ?? '',
-        title: e.title ?? '',
-        subtitle: e.subtitle ?? '',
-        imageUrl: e.image_url ?? null,
-        link: e.link ?? (e.news_id !== undefined && e.news_id !== null ? 'launcher://news/' + e.news_id : null),
-        linkLabel: e.link_label ?? null,
+        label: textOr(e.label, '', 200),
+        title: textOr(e.title, '', 500),
+        subtitle: textOr(e.subtitle, '', 1000),
+        imageUrl: textOrNull(e.image_url, 2000),
+        link: textOrNull(e.link, 2000) ?? (newsId !== null ? 'launcher://news/' + newsId : null),
+        linkLabel: textOrNull(e.link_label, 100),
       }
     : null;
-  const s = a.sale && typeof a.sale === 'object' ? a.sale : null;
-  const sale = s ? { text: s.text ?? '', endsAt: s.ends_at ?? null, link: s.link ?? null } : null;
-  const featured = (Array.isArray(a.featured) ? a.featured : [])
-    .filter((f: any) => f && f.product)
-    .map((f: any) => ({ tag: f.tag ?? null, product: convertProduct(f.product) }));
-  const fp = a.featured_packs;
+  const s = isRecord(a.sale) ? a.sale : null;
+  const sale = s ? { text: textOr(s.text, '', 500), endsAt: textOrNull(s.ends_at, 100), link: textOrNull(s.link, 2000) } : null;
+  const featured = records(a.featured)
+    .filter((f) => isRecord(f.product))
+    .map((f) => ({ tag: textOrNull(f.tag, 100), product: convertProduct(f.product as Record<string, any>) }))
+    .filter((f) => f.product.id !== '');
+  const fp = isRecord(a.featured_packs) ? a.featured_packs : null;
   // The featured packs are priced in euros whatever the pack list says.
   const packs =
     a.featured_source === 'token_packs' && fp && Array.isArray(fp.packs)
@@ -62,9 +65,32 @@ export function buildHome(a: Record<string, any>): HomeContent {
     event,
     sale,
     featured,
-    featuredPacks: packs.length ? { payments: fp.payments === true, packs } : null,
-    news: Array.isArray(a.news) ? a.news : [],
+    featuredPacks: packs.length ? { payments: fp?.payments === true, packs } : null,
+    news: readNews(a.news),
   };
+}
+
+/** One news item; null without a title or body to show. */
+export function readNewsItem(n: Json): NewsItem | null {
+  const title = textOr(n.title, '', 500);
+  const body = textOr(n.body, '', 100_000);
+  if (!title && !body) return null;
+  const ts = n.timestamp;
+  return {
+    id: idOrNull(n.id) ?? '',
+    title,
+    body,
+    timestamp: numberOrNull(ts) ?? textOrNull(ts, 100),
+    image_url: textOrNull(n.image_url, 2000),
+    author: textOrNull(n.author, 200),
+  };
+}
+
+/** The news list of an answer: items that are not records, or have nothing to show, are left out. */
+export function readNews(v: unknown): NewsItem[] {
+  return records(v, 200)
+    .map(readNewsItem)
+    .filter((n): n is NewsItem => n !== null);
 }
 
 /** An older server's home: the featured item as the event, and the news. */
@@ -72,10 +98,10 @@ export function olderHome(news: NewsItem[], featured: Record<string, any> | null
   const event = featured
     ? {
         label: 'News',
-        title: featured.title,
-        subtitle: featured.title,
-        imageUrl: featured.image_url ?? null,
-        link: featured.id !== undefined && featured.id !== null ? 'launcher://news/' + featured.id : 'launcher://news',
+        title: textOr(featured.title, '', 500),
+        subtitle: textOr(featured.title, '', 500),
+        imageUrl: textOrNull(featured.image_url, 2000),
+        link: idOrNull(featured.id) !== null ? 'launcher://news/' + idOrNull(featured.id) : 'launcher://news',
         linkLabel: 'Read more',
       }
     : null;

@@ -1,5 +1,6 @@
 // Token packs and the bonds offer in the page's own form, from the current endpoints or the
 // older store.
+import { countOrNull, idOrNull, records } from './read';
 import { list, num, str } from './storeModel';
 
 export interface TokenPack {
@@ -40,7 +41,7 @@ const SIGNS: Record<string, string> = { EUR: '€', USD: '$', GBP: '£' };
 
 /** Cents in a currency's money form: "€4.99", "$1.00", "CHF 3.50". */
 export function moneyText(cents: number, currency: string | null | undefined): string {
-  const code = (currency || 'eur').toUpperCase();
+  const code = (typeof currency === 'string' && currency ? currency : 'eur').toUpperCase();
   return (SIGNS[code] ?? code + ' ') + (cents / 100).toFixed(2);
 }
 
@@ -71,7 +72,7 @@ function currentPack(p: Record<string, any>, currency: string): TokenPack {
   const priceCents = num(p.price_cents) ?? 0;
   const wasCents = num(p.was_price_cents);
   return {
-    id: String(p.id),
+    id: String(idOrNull(p.id) ?? ''),
     tokens,
     bonus,
     total: num(p.total_tokens) ?? tokens + bonus,
@@ -90,7 +91,7 @@ function currentPack(p: Record<string, any>, currency: string): TokenPack {
 function olderPack(i: Record<string, any>): TokenPack {
   const count = num(i.count) ?? 0;
   return {
-    id: String(i.id),
+    id: String(idOrNull(i.id) ?? ''),
     tokens: count,
     bonus: 0,
     total: count,
@@ -110,7 +111,9 @@ function olderPack(i: Record<string, any>): TokenPack {
 export function convertPacks(a: Record<string, any>): TokenPackList {
   const currency = str(a.currency) ?? 'eur';
   const payments = a.payments === true;
-  return { currency, payments, testPurchases: !payments, packs: list(a.packs).map((p) => currentPack(p, currency)) };
+  return { currency, payments, testPurchases: !payments, packs: records(a.packs)
+      .map((p) => currentPack(p, currency))
+      .filter((p) => p.id !== '') };
 }
 
 /** The older store's token packs: its items with a negative object id. */
@@ -119,9 +122,10 @@ export function legacyPacks(a: Record<string, any>): TokenPackList {
     currency: 'eur',
     payments: a.payments === true,
     testPurchases: a.test_purchases === true,
-    packs: list(a.items)
-      .filter((i) => typeof i?.obj_id === 'number' && i.obj_id < 0)
-      .map(olderPack),
+    packs: records(a.items)
+      .filter((i) => typeof i.obj_id === 'number' && i.obj_id < 0)
+      .map(olderPack)
+      .filter((p) => p.id !== ''),
   };
 }
 
@@ -133,8 +137,8 @@ export function convertBonds(a: Record<string, any>): BondsOffer {
     payments: a.payments === true,
     priceCents,
     price: str(a.price) ?? moneyText(priceCents, currency),
-    maxQuantity: num(a.max_quantity) ?? 1,
-    presets: list(a.presets).filter((n): n is number => typeof n === 'number'),
+    maxQuantity: Math.min(100_000, countOrNull(a.max_quantity, 1) ?? 1),
+    presets: list(a.presets).filter((n): n is number => countOrNull(n, 1) !== null),
     tokensPerBond: num(a.tokens_per_bond) ?? 0,
     iconUrl: str(a.icon_url),
   };

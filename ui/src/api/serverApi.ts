@@ -4,10 +4,19 @@
 import type { HttpAnswer } from '../host/commands';
 import { missingEndpoint, type PageHost } from '../host/pageHost';
 import { convertBonds, convertPacks, legacyPacks, type BondsOffer, type TokenPackList } from './packsModel';
+import { readNews, type NewsItem } from './homeModel';
+import { readProfilesAnswer, readWallet, type ProfilesAnswer } from './accountModel';
+import { readBoard, readChatCharacters, readChatMessages, readChatSend, readHiscoresActivity, readHiscoresMeta, readLookup, readVote } from './socialModel';
+import type { NavTab } from '../util/routes';
+import { readNav, readStrings } from './uiModel';
+import { readOffers, readTrades, type Offer, type Trade } from './marketModel';
+import { countOrNull, encodePart, numberOrNull, texts } from './read';
 import { convertShop, type PersonalShop, type RerollOffer } from './shopModel';
 import { convertStore, type StoreRecord } from './storeModel';
 
 const NOT_ANSWERING = 'The server is not answering.';
+/** An answer without the part the page needs. */
+export const UNREADABLE = 'The server sent an answer the page cannot read.';
 
 export class ApiError extends Error {
   status: number;
@@ -41,7 +50,7 @@ async function orMissing<T, F>(p: Promise<T>, fallback: F): Promise<T | F> {
   }
 }
 
-const q = encodeURIComponent;
+const q = encodePart;
 const isObj = (v: unknown): v is Record<string, any> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
 export interface WorldStatus {
@@ -95,14 +104,16 @@ export class ServerApi {
 
   async status(): Promise<WorldStatus> {
     const a = await this.get('/launcher/status');
-    if (typeof a.players !== 'number') throw new ApiError(NOT_ANSWERING, 0);
-    const reboot = a.updating === true ? 0 : typeof a.reboot_seconds === 'number' ? a.reboot_seconds : -1;
-    return { players: a.players, rebootSeconds: reboot };
+    const players = countOrNull(a.players);
+    if (players === null) throw new ApiError(NOT_ANSWERING, 0);
+    const seconds = numberOrNull(a.reboot_seconds);
+    const reboot = a.updating === true ? 0 : seconds !== null && seconds >= 0 ? seconds : -1;
+    return { players, rebootSeconds: reboot };
   }
 
-  async news(): Promise<any[]> {
+  async news(): Promise<NewsItem[]> {
     const a = await this.get('/launcher/news');
-    return Array.isArray(a.news) ? a.news : [];
+    return readNews(a.news);
   }
 
   async featured(): Promise<Record<string, any> | null> {
@@ -118,10 +129,11 @@ export class ServerApi {
     return orMissing(this.get('/launcher/v2/home'), null);
   }
 
-  async ui(): Promise<{ nav: any[]; strings: Record<string, string> } | null> {
+  async ui(): Promise<{ nav: NavTab[]; strings: Record<string, string> } | null> {
     const a = await orMissing(this.get('/launcher/v2/ui'), null);
-    if (!a || !Array.isArray(a.nav) || a.nav.length === 0 || !isObj(a.strings)) return null;
-    return { nav: a.nav, strings: a.strings };
+    if (!a || !isObj(a.strings)) return null;
+    const nav = readNav(a.nav);
+    return nav.length > 0 ? { nav, strings: readStrings(a.strings) } : null;
   }
 
   async page(slug: string): Promise<Record<string, any> | null> {
@@ -158,32 +170,36 @@ export class ServerApi {
     return a ? convertBonds(a) : null;
   }
 
-  hiscoresMeta() {
-    return this.get('/launcher/hiscores/meta');
+  async hiscoresMeta(): Promise<Record<string, any>> {
+    return readHiscoresMeta(await this.get('/launcher/hiscores/meta'));
   }
 
-  hiscoresBoard(board: string, page: number, gameMode = -1, xpMode = -1, group?: string | null) {
+  async hiscoresBoard(board: string, page: number, gameMode = -1, xpMode = -1, group?: string | null): Promise<Record<string, any>> {
     let path = '/launcher/hiscores/board?board=' + q(board) + '&page=' + page;
     if (gameMode >= 0) path += '&game_mode=' + gameMode;
     if (xpMode >= 0) path += '&xp_mode=' + xpMode;
     if (group) path += '&group=' + q(group);
-    return this.get(path);
+    return readBoard(await this.get(path));
   }
 
-  hiscoresGroups(board: string, page: number, hardcore: boolean) {
-    return this.get('/launcher/hiscores/groups?board=' + q(board) + '&page=' + page + (hardcore ? '&hardcore=1' : ''));
+  async hiscoresGroups(board: string, page: number, hardcore: boolean): Promise<Record<string, any>> {
+    return readBoard(await this.get('/launcher/hiscores/groups?board=' + q(board) + '&page=' + page + (hardcore ? '&hardcore=1' : '')));
   }
 
-  hiscoresPlayer(name: string) {
-    return this.get('/launcher/hiscores/player?name=' + q(name.trim()));
+  async hiscoresPlayer(name: string): Promise<Record<string, any>> {
+    const v = readLookup('player', await this.get('/launcher/hiscores/player?name=' + q(name.trim())));
+    if (!v) throw new ApiError(UNREADABLE, 0);
+    return v;
   }
 
-  hiscoresActivity(name: string) {
-    return this.get('/launcher/hiscores/activity?name=' + q(name.trim()));
+  async hiscoresActivity(name: string): Promise<Record<string, any>> {
+    return readHiscoresActivity(await this.get('/launcher/hiscores/activity?name=' + q(name.trim())));
   }
 
-  hiscoresGroup(name: string) {
-    return this.get('/launcher/hiscores/group?name=' + q(name.trim()));
+  async hiscoresGroup(name: string): Promise<Record<string, any>> {
+    const v = readLookup('group', await this.get('/launcher/hiscores/group?name=' + q(name.trim())));
+    if (!v) throw new ApiError(UNREADABLE, 0);
+    return v;
   }
 
   podiumModel(rank: number, board: string, gameMode = -1, xpMode = -1) {
@@ -197,10 +213,10 @@ export class ServerApi {
     return orMissing(this.get('/launcher/v2/model/' + kind + '/' + q(String(id))), null);
   }
 
-  async tradingPostOffers(search = ''): Promise<any[]> {
+  async tradingPostOffers(search = ''): Promise<Offer[]> {
     const text = search.trim();
     const a = await this.get('/launcher/trading-post/offers?kind=all' + (text ? '&q=' + q(text) : ''));
-    return Array.isArray(a.offers) ? a.offers : [];
+    return readOffers(a.offers);
   }
 
   /** The server's launcher configuration (the page reads `item_picture_url`); missing: null. */
@@ -208,19 +224,20 @@ export class ServerApi {
     return orMissing(this.get('/launcher/config'), null);
   }
 
-  async tradingPostRecent(): Promise<any[]> {
+  async tradingPostRecent(): Promise<Trade[]> {
     const a = await this.get('/launcher/trading-post/recent');
-    return Array.isArray(a.trades) ? a.trades : [];
+    return readTrades(a.trades);
   }
 
   // ---- account endpoints ----
 
-  profiles() {
-    return this.get('/auth/profiles');
+  async profiles(): Promise<ProfilesAnswer> {
+    return readProfilesAnswer(await this.get('/auth/profiles'));
   }
 
-  wallet() {
-    return orMissing(this.get('/auth/v2/wallet'), null);
+  async wallet(): Promise<{ tokens?: number; paid_tokens?: number } | null> {
+    const a = await orMissing(this.get('/auth/v2/wallet'), null);
+    return a ? readWallet(a) : null;
   }
 
   async linkCode(): Promise<string> {
@@ -239,8 +256,11 @@ export class ServerApi {
     return typeof a.message === 'string' ? a.message : 'Creator code added.';
   }
 
-  twoFactorStatus() {
-    return orMissing(this.get('/auth/v2/2fa/status'), null);
+  /** The two-factor status; a missing endpoint gives null. */
+  async twoFactorStatus(): Promise<{ enabled: boolean; backup_codes_left: number; remembered_devices: number } | null> {
+    const a = await orMissing(this.get('/auth/v2/2fa/status'), null);
+    if (!a) return null;
+    return { enabled: a.enabled === true, backup_codes_left: countOrNull(a.backup_codes_left) ?? 0, remembered_devices: countOrNull(a.remembered_devices) ?? 0 };
   }
 
   twoFactorSetup() {
@@ -250,7 +270,7 @@ export class ServerApi {
   async twoFactorConfirm(code: string, remember: boolean, label: string) {
     const a = await this.post('/auth/v2/2fa/confirm', { code, remember, label });
     return {
-      backupCodes: Array.isArray(a.backup_codes) ? (a.backup_codes as string[]) : [],
+      backupCodes: texts(a.backup_codes, 100),
       deviceTrust: typeof a.device_trust === 'string' ? a.device_trust : null,
     };
   }
@@ -276,20 +296,22 @@ export class ServerApi {
     return orMissing(this.get('/auth/v2/model/character/' + q(login)), null);
   }
 
-  vote() {
-    return this.get('/auth/v2/vote');
+  async vote(): Promise<Record<string, any>> {
+    const v = readVote(await this.get('/auth/v2/vote'));
+    if (!v) throw new ApiError(UNREADABLE, 0);
+    return v;
   }
 
-  fcCharacters() {
-    return this.get('/auth/v2/fc/characters');
+  async fcCharacters(): Promise<Record<string, any>> {
+    return readChatCharacters(await this.get('/auth/v2/fc/characters'));
   }
 
-  fcMessages(accountId: number, channel: string, after: number) {
-    return this.get('/auth/v2/fc/messages?account_id=' + accountId + '&channel=' + q(channel) + '&after=' + after);
+  async fcMessages(accountId: number, channel: string, after: number): Promise<Record<string, any>> {
+    return readChatMessages(await this.get('/auth/v2/fc/messages?account_id=' + accountId + '&channel=' + q(channel) + '&after=' + after));
   }
 
-  fcSend(accountId: number, channel: string, text: string) {
-    return this.post('/auth/v2/fc/send', { account_id: accountId, channel, text });
+  async fcSend(accountId: number, channel: string, text: string): Promise<Record<string, any>> {
+    return readChatSend(await this.post('/auth/v2/fc/send', { account_id: accountId, channel, text }));
   }
 
   async fcLeave(accountId: number, channel: string): Promise<void> {

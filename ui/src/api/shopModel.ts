@@ -1,5 +1,6 @@
 // The personal shop in the page's own form: its end time and its cards.
-import { convertProduct, list, num, str, type Product } from './storeModel';
+import { countOrNull, records } from './read';
+import { convertProduct, num, str, type Product } from './storeModel';
 
 export type Tier = 'rare' | 'uncommon' | 'common';
 
@@ -54,7 +55,7 @@ export function convertCard(c: Record<string, any>): ShopCard {
   const bundle = c.bundle && typeof c.bundle === 'object' ? c.bundle : null;
   const cosmetic = c.cosmetic && typeof c.cosmetic === 'object' ? { iconUrl: str(c.cosmetic.icon_url) } : null;
   return {
-    slot: num(c.slot) ?? 0,
+    slot: countOrNull(c.slot) ?? 0,
     revealed: c.revealed === true,
     bought: c.bought === true,
     tier: tierOf(c.tier, percentOff),
@@ -63,7 +64,7 @@ export function convertCard(c: Record<string, any>): ShopCard {
     priceTokens: num(c.price_tokens) ?? 0,
     product,
     obj: num(item?.obj),
-    items: list(bundle?.items).map((i) => ({
+    items: records(bundle?.items).map((i) => ({
       obj: num(i?.obj),
       count: num(i?.count) ?? 1,
       name: str(i?.name) ?? '',
@@ -80,5 +81,5 @@ export function convertCard(c: Record<string, any>): ShopCard {
 /** The shop answer; one that is not enabled counts as no shop. */
 export function convertShop(a: Record<string, any> | null): PersonalShop | null {
   if (!a || a.enabled !== true) return null;
-  return { endsAt: str(a.ends_at), cards: list(a.cards).filter((c) => c && typeof c === 'object').map(convertCard) };
+  return { endsAt: str(a.ends_at), cards: records(a.cards).map(convertCard) };
 }

@@ -1,4 +1,6 @@
 // The store catalogue in the page's own form, from the current store answer or the older one.
+import { encodePart } from '../util/wellFormed';
+import { idOrNull, isRecord, numberOrNull, records, textOrNull } from './read';
 
 export interface Product {
   id: string;
@@ -58,9 +60,13 @@ export interface StoreRecord {
   admin: boolean;
 }
 
-export const str = (v: unknown): string | null => (typeof v === 'string' ? v : null);
-export const num = (v: unknown): number | null => (typeof v === 'number' && Number.isFinite(v) ? v : null);
+/** A text (well formed, bounded) or null. */
+export const str = (v: unknown): string | null => textOrNull(v);
+/** A finite number within the safe range, or null. */
+export const num = (v: unknown): number | null => numberOrNull(v);
 export const list = (v: unknown): any[] => (Array.isArray(v) ? v : []);
+/** An identifier as text; empty when there is none. */
+const idText = (v: unknown): string => String(idOrNull(v) ?? '');
 
 /** One product of the current store's wire form, in the page's form. */
 export function convertProduct(p: Record<string, any>): Product {
@@ -68,17 +74,17 @@ export function convertProduct(p: Record<string, any>): Product {
 }
 
 function currentProduct(p: any): Product {
-  const renders = p.renders && typeof p.renders === 'object' ? p.renders : {};
+  const renders = isRecord(p.renders) ? p.renders : {};
   const onSale =
     num(p.sale_price_tokens) !== null &&
     num(p.price_now_tokens) !== null &&
     num(p.price_tokens) !== null &&
     p.price_now_tokens < p.price_tokens;
   const grantItem = list(p.grants).find((g) => g && g.type === 'item');
-  const tryOn = p.try_on && typeof p.try_on === 'object' ? p.try_on : null;
+  const tryOn = isRecord(p.try_on) ? p.try_on : null;
   const media = list(p.media);
   return {
-    id: String(p.id),
+    id: idText(p.id),
     title: str(p.title) ?? '',
     description: str(p.description) ?? '',
     category: str(p.category) ?? '',
@@ -96,7 +102,7 @@ function currentProduct(p: any): Product {
     limited: p.limited === true,
     endsAt: str(p.available_until),
     limitPerAccount: num(p.limit_per_account),
-    maxQuantity: Math.max(1, num(p.max_quantity) ?? 1),
+    maxQuantity: Math.min(10_000, Math.max(1, Math.floor(num(p.max_quantity) ?? 1))),
     minRank: null,
     imageUrl: str(p.image_url) ?? str(renders.item),
     mediaUrl: p.image_kind === undefined || p.image_kind === null || p.image_kind === 'media' ? str(media[0]) : null,
@@ -111,7 +117,7 @@ function currentProduct(p: any): Product {
 
 function olderProduct(i: any): Product {
   return {
-    id: String(i.id),
+    id: idText(i.id),
     title: str(i.name) ?? '',
     description: str(i.description) ?? '',
     category: str(i.category) ?? 'Items',
@@ -149,7 +155,7 @@ function rankOf(r: any): DonatorRank {
     min_cents: num(r.min_cents) ?? 0,
     min: str(r.min) ?? '',
     colour: str(r.colour),
-    sprite_id: typeof sprite === 'number' || (typeof sprite === 'string' && sprite !== '') ? sprite : null,
+    sprite_id: num(sprite) ?? (str(sprite) || null),
   };
 }
 
@@ -157,23 +163,26 @@ export function convertStore(a: Record<string, any>, source: 'v2' | 'v1'): Store
   if (source === 'v2') {
     return {
       source,
-      donatorRanks: list(a.donator_ranks)
-        .filter((r) => r && typeof r === 'object')
+      donatorRanks: records(a.donator_ranks)
         .map(rankOf)
         .sort((x, y) => x.min_cents - y.min_cents),
       donatorBenefits: Array.isArray(a.donator_benefits)
         ? a.donator_benefits
-            .filter((b) => b && typeof b === 'object')
-            .map((b) => ({ text: str(b.text) ?? '', values: list(b.values).map((v) => (typeof v === 'boolean' ? v : String(v ?? ''))) }))
+            .filter(isRecord)
+            .map((b) => ({ text: str(b.text) ?? '', values: list(b.values).map((v) => (typeof v === 'boolean' ? v : (str(v) ?? (num(v) !== null ? String(v) : '')))) }))
         : null,
-      categories: list(a.categories).map((c) => ({ id: String(c.id), name: str(c.name) ?? String(c.id) })),
-      products: list(a.products).map(currentProduct),
+      categories: records(a.categories)
+        .map((c) => ({ id: idText(c.id), name: str(c.name) ?? idText(c.id) }))
+        .filter((c) => c.id !== ''),
+      products: records(a.products)
+        .map(currentProduct)
+        .filter((p) => p.id !== ''),
       payments: true,
       testPurchases: false,
       admin: false,
     };
   }
-  const items = list(a.items).filter((i) => typeof i?.obj_id === 'number' && i.obj_id >= 0);
+  const items = records(a.items).filter((i) => typeof i.obj_id === 'number' && i.obj_id >= 0 && idText(i.id) !== '');
   const categories: { id: string; name: string }[] = [];
   for (const i of items) {
     const c = str(i.category) ?? 'Items';
@@ -205,6 +214,6 @@ export function productState(p: Product, now: number): ProductState {
 
 /** A product's own address: under its category when picked from one, else under the store. */
 export function productRoute(p: Product, category: string | null): string {
-  const id = encodeURIComponent(p.id);
-  return category === null ? '/store/item/' + id : '/store/category/' + encodeURIComponent(p.category) + '/item/' + id;
+  const id = encodePart(p.id);
+  return category === null ? '/store/item/' + id : '/store/category/' + encodePart(p.category) + '/item/' + id;
 }

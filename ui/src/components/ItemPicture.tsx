@@ -30,9 +30,10 @@ export class ItemPictures implements ItemPictureSources {
   }
 }
 
-export function ItemPicture({ item, objId, serviceBase }: { item: string; objId?: number | null; serviceBase: string | null }) {
+export function ItemPicture({ item, objId, serviceBase }: { item: unknown; objId?: number | null; serviceBase: string | null }) {
   const frame = useFrame();
   const service = serviceBase ? servicePictureUrl(frame.serverUrl(serviceBase), item) : null;
+  const name = typeof item === 'string' ? item : '';
   // Addresses that failed to load: the service's moves on to the fallback, a failed fallback shows nothing.
   const [dead, setDead] = useState<string[]>([]);
   const [fallback, setFallback] = useState<string | null>(null);
@@ -52,7 +53,7 @@ export function ItemPicture({ item, objId, serviceBase }: { item: string; objId?
   const src = chosen && !dead.includes(chosen) ? chosen : null;
   return (
     <span class="item-picture" data-source={src === null ? 'none' : useService ? 'service' : 'fallback'}>
-      {src && <img src={src} alt={item} width={24} height={22} loading="lazy" onError={() => setDead((d) => [...d, src])} />}
+      {src && <img src={src} alt={name} width={24} height={22} loading="lazy" onError={() => setDead((d) => [...d, src])} />}
     </span>
   );
 }

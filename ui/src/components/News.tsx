@@ -3,6 +3,7 @@
 import type { NewsItem } from '../api/homeModel';
 import { shortDate } from '../util/format';
 import { longDate, newsAddress } from './news';
+import { encodePart } from '../util/wellFormed';
 
 export function NewsRows(props: { items: NewsItem[]; current: NewsItem | null; empty: string; onOpen: (route: string) => void }) {
   const { items, current, empty, onOpen } = props;
@@ -16,11 +17,11 @@ export function NewsRows(props: { items: NewsItem[]; current: NewsItem | null; e
           <li key={address}>
             <a
               class={'news-row' + (isCurrent ? ' current' : '')}
-              href={'#/news/' + encodeURIComponent(address)}
+              href={'#/news/' + encodePart(address)}
               aria-current={isCurrent ? 'page' : undefined}
               onClick={(e) => {
                 e.preventDefault();
-                onOpen('/news/' + encodeURIComponent(address));
+                onOpen('/news/' + encodePart(address));
               }}
             >
               <span class="news-row-title">{n.title}</span>

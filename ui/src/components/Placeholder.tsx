@@ -3,7 +3,7 @@ import { Header } from '../frame/Header';
 import type { Screen } from '../util/routes';
 import { WorldStatus } from './WorldStatus';
 
-const TITLES: Record<Screen['screen'], string> = {
+export const TITLES: Record<Screen['screen'], string> = {
   home: 'Home',
   store: 'Store',
   tokens: 'Buy tokens',

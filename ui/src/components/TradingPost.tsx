@@ -6,27 +6,8 @@ import { ageText } from './ages';
 import { Coins } from './Coins';
 import { ItemPicture } from './ItemPicture';
 
-export interface Offer {
-  item: string;
-  price: number;
-  quantity: number;
-  seller: string;
-  seller_online: boolean;
-  listed_at: number;
-  kind: string;
-  obj?: number;
-}
-
-export interface Trade {
-  obj?: number;
-  item: string;
-  quantity: number;
-  price: number;
-  seller: string;
-  buyer: string;
-  traded_at: number;
-  side: string;
-}
+export type { Offer, Trade } from '../api/marketModel';
+import type { Offer, Trade } from '../api/marketModel';
 
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 

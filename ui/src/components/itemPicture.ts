@@ -2,9 +2,12 @@
 // the server's configuration; none configured skips it), the page's own icon of the item, then
 // the item's pictures as the store finds them.
 
-/** The service's address for an item name: spaces become "_", escaped, with ".png". */
-export function servicePictureUrl(base: string, item: string): string {
-  return base + encodeURIComponent(item.replace(/ /g, '_')) + '.png';
+import { encodePart } from '../api/read';
+
+/** The service's address for an item name: spaces become "_", escaped, with ".png"; none without a name. */
+export function servicePictureUrl(base: string, item: unknown): string | null {
+  if (typeof item !== 'string' || item.trim() === '') return null;
+  return base + encodePart(item.replace(/ /g, '_')) + '.png';
 }
 
 export interface ItemPictureSources {

@@ -5,6 +5,7 @@
 // features' work of `services` (./services.ts); src/features/index.tsx fills in both.
 import type { PageHost } from '../host/pageHost';
 import { ServerApi } from '../api/serverApi';
+import { readNav, readStrings } from '../api/uiModel';
 import { computerLabel } from '../util/device';
 import { linkAction, routeOfHash, targetRoute, BUILTIN_NAV, type Target } from '../util/routes';
 import { storage } from '../util/storage';
@@ -20,8 +21,8 @@ export const SESSION_ENDED = 'Your session ended. Sign in again.';
 export function cachedUi(): UiConfig {
   try {
     const parsed = JSON.parse(storage.get(K_UI) ?? 'null');
-    if (parsed && Array.isArray(parsed.nav) && parsed.nav.length > 0 && parsed.strings && typeof parsed.strings === 'object')
-      return { nav: parsed.nav, strings: { ...BUILTIN_STRINGS, ...parsed.strings } };
+    const nav = readNav(parsed?.nav);
+    if (nav.length > 0 && parsed.strings && typeof parsed.strings === 'object') return { nav, strings: { ...BUILTIN_STRINGS, ...readStrings(parsed.strings) } };
   } catch {
     /* a broken copy counts as none */
   }

@@ -1,4 +1,5 @@
 // Routes, navigation targets and which screen a route shows.
+import { encodePart } from './wellFormed';
 
 export type Target = { type: 'screen' | 'page' | 'product' | 'url' | string; value: string };
 
@@ -40,9 +41,9 @@ export function targetRoute(t: Target | null | undefined): string | null {
     case 'screen':
       return SCREEN_ROUTES[t.value] ?? '/home';
     case 'page':
-      return '/page/' + encodeURIComponent(t.value);
+      return '/page/' + encodePart(t.value);
     case 'product':
-      return '/store/item/' + encodeURIComponent(t.value);
+      return '/store/item/' + encodePart(t.value);
     default:
       return null;
   }

@@ -49,7 +49,7 @@ describe('the offers search', () => {
     await m.loadOffers('new');
     release([200, { offers: [{ item: 'Old' }] }]);
     await older;
-    expect(frame.state.market.offers).toEqual([{ item: 'New' }]);
+    expect(frame.state.market.offers).toMatchObject([{ item: 'New' }]);
     fail = true;
     await m.loadOffers('new');
     expect(frame.state.market.offersError).toBe('The market is closed.');
@@ -68,7 +68,7 @@ test('recent trades on entering and every 30 s until the screen is left', async 
   timers.fire(TRADES_EVERY_MS);
   await settle();
   expect(sent.filter((s) => s.includes('recent'))).toHaveLength(2);
-  expect(frame.state.market.trades).toEqual([{ item: 'Bond' }]);
+  expect(frame.state.market.trades).toMatchObject([{ item: 'Bond' }]);
   m.leave();
   expect(timers.timeouts.filter((t) => t.ms === TRADES_EVERY_MS || t.ms === SEARCH_QUIET_MS)).toEqual([]);
 });
@@ -119,7 +119,7 @@ test('the activity list keeps its trades after a later failure, and the configur
   fail = true;
   timers.fire(ACTIVITY_EVERY_MS);
   await settle();
-  expect(frame.state.activity).toEqual([{ item: 'Bond' }]);
+  expect(frame.state.activity).toMatchObject([{ item: 'Bond' }]);
   m.hideActivity();
   m.showActivity();
   await settle();

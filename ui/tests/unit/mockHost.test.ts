@@ -33,8 +33,8 @@ describe('mock modes', () => {
   test('"auth" takes account data from the samples, public data and the older store from the server', async () => {
     const { host, sent } = real();
     const api = new ServerApi(over('auth', host));
-    expect(await api.profiles()).toMatchObject({ from: 'sample' });
-    expect(await api.wallet()).toMatchObject({ from: 'sample' });
+    expect(await api.req('GET', '/auth/profiles')).toMatchObject({ from: 'sample' });
+    expect(await api.req('GET', '/auth/v2/wallet')).toMatchObject({ from: 'sample' });
     await api.status();
     expect((await api.olderStore()).from).toBe('server');
     // A missing current store is stood in for by the sample one, before any older store.

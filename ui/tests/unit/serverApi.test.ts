@@ -104,7 +104,12 @@ describe('endpoint rules', () => {
     ['{"nav":[],"strings":{}}', null],
     ['{"nav":[{"id":"a"}]}', null],
     ['{"nav":{"id":"a"},"strings":{}}', null],
-    ['{"nav":[{"id":"a"}],"strings":{"k":"v"}}', { nav: [{ id: 'a' }], strings: { k: 'v' } }],
+    // A tab without a label or target is left out, and a list of none counts as none.
+    ['{"nav":[{"id":"a"}],"strings":{"k":"v"}}', null],
+    [
+      '{"nav":[null,{"id":"a","label":"A","target":{"type":"screen","value":"home"}},{"id":7}],"strings":{"k":"v","n":3}}',
+      { nav: [{ id: 'a', label: 'A', target: { type: 'screen', value: 'home' }, icon: { type: 'builtin', value: '' } }], strings: { k: 'v' } },
+    ],
   ])('ui %s', async (body, expected) => {
     await expect(apiWith({ status: 200, body }).api.ui()).resolves.toEqual(expected);
   });
@@ -133,7 +138,7 @@ describe('endpoint rules', () => {
   });
 
   test('query values are escaped and names trimmed', async () => {
-    const { api, sent } = apiWith({ status: 200, body: '{"offers":[]}' });
+    const { api, sent } = apiWith({ status: 200, body: '{"offers":[],"name":"Iron Wren"}' });
     await api.hiscoresPlayer('  Iron Wren ');
     await api.tradingPostOffers('  rune & co ');
     await api.tradingPostOffers('   ');

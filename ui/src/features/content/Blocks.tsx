@@ -1,6 +1,6 @@
 // Content pages drawn: rows of at most three columns sized by their widths, and every block
 // type. A block that throws while drawing is left out (and logged) so the rest still draws.
-import { Component, type ComponentChildren } from 'preact';
+import type { ComponentChildren } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { TokenPackList } from '../../api/packsModel';
 import type { Product } from '../../api/storeModel';
@@ -12,6 +12,7 @@ import { RichText } from '../../components/RichText';
 import { SpriteImage } from '../../components/SpriteImage';
 import type { Offer, Trade } from '../../components/TradingPost';
 import { WorldStatus } from '../../components/WorldStatus';
+import { Boundary } from '../../frame/Boundary';
 import { useFrame, usePageState } from '../../frame/context';
 import { mountModelViewer, TOOLTIP_ZOOMABLE, type ModelViewer } from '../../models/index';
 import { countdownText, errorText, formatNumber, shortCoins } from '../../util/format';
@@ -34,22 +35,17 @@ import {
   type ContentRow,
   type Json,
 } from '../../api/contentModel';
+import { encodePart } from '../../util/wellFormed';
 
 export const LEFT_OUT = 'page block left out:';
 
-/** Keeps one block's failure to itself. */
-export class BlockGuard extends Component<{ id: string; children: ComponentChildren }, { failed: boolean }> {
-  state = { failed: false };
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-  componentDidCatch(e: unknown) {
-    console.error(LEFT_OUT, this.props.id, errorText(e));
-    this.setState({ failed: true });
-  }
-  render() {
-    return this.state.failed ? null : this.props.children;
-  }
+/** Keeps one block's failure to itself; a new block record draws it again. */
+export function BlockGuard({ id, input, children }: { id: string; input?: unknown; children: ComponentChildren }) {
+  return (
+    <Boundary name={id} input={input} prefix={LEFT_OUT}>
+      {children}
+    </Boundary>
+  );
 }
 
 export function useTargets() {
@@ -140,7 +136,7 @@ function Titled({ title, children, kind }: { title: string; children: ComponentC
 
 function ProductTile({ p }: { p: Product }) {
   const frame = useFrame();
-  const go = () => frame.navigate('/store/item/' + encodeURIComponent(p.id));
+  const go = () => frame.navigate('/store/item/' + encodePart(p.id));
   return (
     <article class="card" aria-label={p.title} data-product={p.id}>
       <div class="card-picture" onClick={go}>
@@ -467,7 +463,7 @@ export function BlockBody({ b, nested = false }: { b: unknown; nested?: boolean 
 export function Block({ block, nested }: { block: unknown; nested?: boolean }) {
   const id = isRecord(block) ? readText(block.id) || String(block.id ?? '') : '';
   return (
-    <BlockGuard id={id}>
+    <BlockGuard id={id} input={block}>
       <BlockBody b={block} nested={nested} />
     </BlockGuard>
   );

@@ -8,7 +8,7 @@ import { Header } from '../../frame/Header';
 import type { Screen } from '../../util/routes';
 import { ContentActions } from './actions';
 import { ContentRows } from './Blocks';
-import { EMPTY_SLOT } from '../../api/contentModel';
+import { allBlocks, EMPTY_SLOT } from '../../api/contentModel';
 import './content.css';
 
 export function ContentScreen({ screen }: { screen: Screen }) {
@@ -20,7 +20,8 @@ export function ContentScreen({ screen }: { screen: Screen }) {
   const page = slot.page;
   const title = page ? page.title : page === null || slot.error ? 'Page' : '';
   let body;
-  if (page) body = <ContentRows rows={page.content.rows} />;
+  // A page without a single block reads as one that is not available.
+  if (page && allBlocks(page).length > 0) body = <ContentRows rows={page.content.rows} />;
   else if (page === undefined && !slot.error) body = <p class="muted cp-note">Loading...</p>;
   else
     body = (

@@ -9,6 +9,7 @@ import { ProductPictureView } from '../../components/ProductPicture';
 import { TradeActivity } from '../../components/TradingPost';
 import { WorldStatus } from '../../components/WorldStatus';
 import { useFrame, usePageState } from '../../frame/context';
+import { Boundary } from '../../frame/Boundary';
 import { Header } from '../../frame/Header';
 import { mountModelViewer, TOOLTIP_ZOOMABLE, type ModelViewer } from '../../models/index';
 import { assetUrl } from '../../util/assets';
@@ -18,6 +19,7 @@ import { HomeActions } from './actions';
 import { DEFAULT_EVENT, DEFAULT_EVENT_ROUTE, featuredCards, skillLevels } from './model';
 import { FeaturedPackCard } from './PackCard';
 import './home.css';
+import { encodePart } from '../../util/wellFormed';
 
 /** The event banner; content pages give it a height of their own. */
 export function EventBanner({ height }: { height?: number }) {
@@ -57,7 +59,7 @@ export function EventBanner({ height }: { height?: number }) {
 function HomeProductCard({ product: p, tag, now }: { product: Product; tag: string | null; now: number }) {
   const frame = useFrame();
   const state = productState(p, now);
-  const go = () => frame.navigate('/store/item/' + encodeURIComponent(p.id));
+  const go = () => frame.navigate('/store/item/' + encodePart(p.id));
   return (
     <article class="card" aria-label={p.title} data-product={p.id}>
       <div class={'card-picture' + (state ? ' greyed' : '')} onClick={go}>
@@ -217,21 +219,45 @@ export function Activity({ title, count = 8 }: { title?: string; count?: number 
   );
 }
 
+export const HOME_PIECE_FAILED = 'home piece left out:';
+
+/** One piece of the home screen: left out (and logged) when it fails, drawn again when its input changes. */
+function Piece({ name, input, children }: { name: string; input: unknown; children: ComponentChildren }) {
+  return (
+    <Boundary name={name} input={input} prefix={HOME_PIECE_FAILED}>
+      {children}
+    </Boundary>
+  );
+}
+
 export function HomeScreen({ side }: { side?: ComponentChildren }) {
+  const s = usePageState();
   return (
     <section class="screen" data-screen="home">
-      <Header>
-        <WorldStatus />
-      </Header>
+      <Piece name="header" input={[s.tokens, s.bonds, s.myShop, s.account]}>
+        <Header>
+          <WorldStatus />
+        </Header>
+      </Piece>
       <div class="home">
         <div class="home-content">
-          <EventBanner />
-          <FeaturedRow />
+          <Piece name="event" input={s.home}>
+            <EventBanner />
+          </Piece>
+          <Piece name="featured" input={[s.home, s.store]}>
+            <FeaturedRow />
+          </Piece>
         </div>
         <aside class="home-side">
-          {side}
-          <CharacterCard />
-          <Activity />
+          <Piece name="play" input={s.route}>
+            {side}
+          </Piece>
+          <Piece name="character" input={[s.profiles, s.profile]}>
+            <CharacterCard />
+          </Piece>
+          <Piece name="activity" input={[s.activity, s.itemPictureBase]}>
+            <Activity />
+          </Piece>
         </aside>
       </div>
     </section>

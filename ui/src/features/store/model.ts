@@ -2,6 +2,7 @@
 // as plain text, and the texts of buying.
 import type { Product, ProductState, StoreRecord } from '../../api/storeModel';
 import { formatNumber } from '../../util/format';
+import { encodePart } from '../../util/wellFormed';
 
 // A product's state is a rule of the store's records (api/), which the home screen shows too.
 export { productState, type ProductState } from '../../api/storeModel';
@@ -26,7 +27,7 @@ export function pickedProduct(store: StoreRecord, listed: Product[], itemId: str
 export { productRoute } from '../../api/storeModel';
 
 export function categoryRoute(category: string | null): string {
-  return category === null ? '/store' : '/store/category/' + encodeURIComponent(category);
+  return category === null ? '/store' : '/store/category/' + encodePart(category);
 }
 
 /** The empty list's text: the store's text, the search in double quotes when searching, a full stop. */

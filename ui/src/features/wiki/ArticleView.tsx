@@ -4,7 +4,7 @@ import { assetUrl } from '../../util/assets';
 import { panelBlocks, readText, type ContentPage, type Json } from '../../api/contentModel';
 import { WikiActions } from './actions';
 import { groupIcon, groupOf, infoboxRows, MAIN_SLUG, panelLinks, sectionsOf, splitArticle, WIKI_NAME, type WikiGroup } from './model';
-import { Figure, Footer, WikiBlocks, WikiLink, WikiText } from './parts';
+import { Figure, Footer, WikiBlockGuard, WikiBlocks, WikiLink, WikiText } from './parts';
 
 function Infobox({ panel, title, group }: { panel: Json; title: string; group: WikiGroup | null }) {
   const blocks = panelBlocks(panel);
@@ -137,7 +137,11 @@ export function ArticleView({ page, groups, titles }: { page: ContentPage; group
       </div>
       <h1 class="wk-title">{a.title}</h1>
       <p class="wk-from">From the {WIKI_NAME}</p>
-      {a.infobox && <Infobox panel={a.infobox} title={a.title} group={group} />}
+      {a.infobox && (
+        <WikiBlockGuard id="infobox" block={a.infobox}>
+          <Infobox panel={a.infobox} title={a.title} group={group} />
+        </WikiBlockGuard>
+      )}
       {a.lead.length > 0 && (
         <div class="wk-lead">
           {a.lead.map((b, i) => (

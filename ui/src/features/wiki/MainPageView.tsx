@@ -2,7 +2,7 @@
 import { assetUrl } from '../../util/assets';
 import { isRecord, panelBlocks, readText, type ContentPage, type Json } from '../../api/contentModel';
 import { groupIcon, isLinkPanel, longDate, panelLinks, mainHeader, welcomeTitle, WIKI_NAME, type WikiGroup } from './model';
-import { Figure, Footer, WikiBlocks, WikiLink, WikiText } from './parts';
+import { Figure, Footer, WikiBlockGuard, WikiBlocks, WikiLink, WikiText } from './parts';
 
 function MainCard({ panel, groups }: { panel: Json; groups: WikiGroup[] }) {
   const link = isLinkPanel(panel);
@@ -61,7 +61,13 @@ export function MainPage({ page, groups }: { page: ContentPage; groups: WikiGrou
           <div class="wk-portal-row" key={r.id} data-row={r.id}>
             {cols.map((blocks, i) => (
               <div class="wk-portal" key={i} style={{ flex: `${r.columns[i].width} 1 ${r.columns[i].width * 240}px` }}>
-                {blocks.map((b, j) => (b.type === 'panel' ? <MainCard key={j} panel={b} groups={groups} /> : <WikiBlocks key={j} blocks={[b]} />))}
+                {blocks.map((b, j) => (b.type === 'panel' ? (
+                  <WikiBlockGuard key={j} id={readText(b.id) || 'card'} block={b}>
+                    <MainCard panel={b} groups={groups} />
+                  </WikiBlockGuard>
+                ) : (
+                  <WikiBlocks key={j} blocks={[b]} />
+                )))}
               </div>
             ))}
           </div>

@@ -1,9 +1,10 @@
 // Pieces every wiki view draws with: links to wiki pages, wiki texts, body blocks and figures,
 // and the footer.
-import { createContext, type ComponentChildren } from 'preact';
+import { createContext, type ComponentChildren, type VNode } from 'preact';
 import { useContext } from 'preact/hooks';
 import { RichText } from '../../components/RichText';
 import { SpriteImage } from '../../components/SpriteImage';
+import { Boundary } from '../../frame/Boundary';
 import { useFrame } from '../../frame/context';
 import { targetRoute, type Target } from '../../util/routes';
 import { EMBEDS } from '../../components/embeds';
@@ -109,17 +110,30 @@ export function ButtonLink({ b }: { b: Json }) {
 
 const isGreenButton = (b: Json) => b.type === 'button' && b.style !== 'stone';
 
+export const WIKI_LEFT_OUT = 'wiki block left out:';
+
+/** A wiki block, infobox or main-page card inside its own boundary: a failing one is left out. */
+export function WikiBlockGuard({ id, block, children }: { id: string; block: Json; children: ComponentChildren }) {
+  return (
+    <Boundary name={id} input={block} prefix={WIKI_LEFT_OUT}>
+      {children}
+    </Boundary>
+  );
+}
+
 /** Body blocks: link lists from runs of stone buttons, section headings, wiki texts, figures. */
 export function WikiBlocks({ blocks, inPanel = false }: { blocks: Json[]; inPanel?: boolean }) {
   const out: ComponentChildren[] = [];
   for (let i = 0; i < blocks.length; i++) {
     const b = blocks[i];
     const key = readText(b.id) || String(i);
+    // Each block draws inside its own boundary: a failing one is left out, the rest still draws.
+    const add = (el: VNode) => out.push(<WikiBlockGuard key={key} id={key} block={b}>{el}</WikiBlockGuard>);
     if (b.type === 'button' && !isGreenButton(b)) {
       const run: Json[] = [];
       while (i < blocks.length && blocks[i].type === 'button' && !isGreenButton(blocks[i])) run.push(blocks[i++]);
       i--;
-      out.push(
+      add(
         <ul class="wk-links" key={key}>
           {run.map((x, j) => (
             <li key={j}>
@@ -130,34 +144,34 @@ export function WikiBlocks({ blocks, inPanel = false }: { blocks: Json[]; inPane
       );
     } else if (b.type === 'heading') {
       const text = readText(b.text).trim();
-      if (text) out.push(<h2 class="wk-section" id={anchorOf(b.id)} key={key}>{text}</h2>);
+      if (text) add(<h2 class="wk-section" id={anchorOf(b.id)} key={key}>{text}</h2>);
     } else if (b.type === 'panel') {
       if (inPanel) continue;
       const title = readText(b.title).trim();
-      out.push(
+      add(
         <div class="wk-panel" key={key}>
           {title && <h2 class="wk-section" id={anchorOf(b.id)}>{title}</h2>}
           <WikiBlocks blocks={panelBlocks(b)} inPanel />
         </div>,
       );
     } else if (b.type === 'text') {
-      out.push(
+      add(
         <div key={key} class={b.color === 'muted' ? 'wk-note' : 'wk-text'} style={{ textAlign: b.align === 'center' ? 'center' : undefined }}>
           <WikiText text={b.text} />
         </div>,
       );
     } else if (b.type === 'button') {
-      out.push(
+      add(
         <p key={key}>
           <ButtonLink b={b} />
         </p>,
       );
-    } else if (b.type === 'image') out.push(<Figure key={key} b={b} />);
-    else if (b.type === 'divider') out.push(<hr key={key} />);
-    else if (b.type === 'spacer') out.push(<div key={key} style={{ height: readNumber(b.height, 4, 200, 16) + 'px' }} />);
+    } else if (b.type === 'image') add(<Figure key={key} b={b} />);
+    else if (b.type === 'divider') add(<hr key={key} />);
+    else if (b.type === 'spacer') add(<div key={key} style={{ height: readNumber(b.height, 4, 200, 16) + 'px' }} />);
     else {
       const Embedded = EMBEDS.block;
-      if (Embedded) out.push(<div class="wk-embed" key={key}><Embedded block={b} /></div>);
+      if (Embedded) add(<div class="wk-embed" key={key}><Embedded block={b} /></div>);
     }
   }
   return <>{out}</>;
