@@ -57,6 +57,9 @@ describe('the home screen', () => {
     expect(await pictures.first().locator('img').getAttribute('src')).toMatch(/^\/api\/launcher\/item-pictures\/[^ ]+\.png$/);
     // The sample ages, after the made-up trades of the server's first seconds.
     expect(await activity.locator('.tp-when').allTextContents()).toEqual(expect.arrayContaining(['175 · 59m ago', '9750K · 1h ago']));
+    // The server's sprites draw the buy and sell marks.
+    await expect.poll(() => activity.locator('.tp-mark').first().evaluate((i: HTMLImageElement) => i.naturalWidth)).toBeGreaterThan(0);
+    expect(await activity.locator('.tp-mark').evaluateAll((marks) => [...new Set(marks.map((m) => m.getAttribute('title')))].sort())).toEqual(['Buy offer filled', 'Sell offer filled']);
     await tab.waitForTimeout(500);
     await shot(tab, 'devserver-home-content');
     await tab.close();

@@ -36,7 +36,8 @@ describe('mock mode', () => {
     expect(await activity.locator('.tp-when .coins').first().getAttribute('title')).toBe('1,200,000 coins each');
     expect(await activity.locator('li').nth(1).getAttribute('class')).toBe('shaded');
     expect(await activity.locator('li a').first().getAttribute('title')).toBe('Zezima sold to Tester');
-    expect(await activity.locator('.tp-mark').nth(1).getAttribute('title')).toBe('Buy offer filled');
+    // Mock mode has no server for the buy and sell marks' sprites: each failed mark is left out.
+    await expect.poll(() => activity.locator('.tp-mark').count()).toBe(0);
     await shot(tab, 'home-content-mock');
 
     await banner.getByRole('button', { name: 'Read more' }).click();

@@ -5,6 +5,7 @@ import {
   canJoin,
   channelFor,
   errorCode,
+  firstChars,
   memberTooltip,
   mergeLines,
   nearBottom,
@@ -76,6 +77,14 @@ test.each([
   ['busy', { status: 503, body: {} }, 'game_busy'],
   ['another status without a code', { status: 500, body: {} }, null],
 ])('error code: %s', (_name, e, code) => expect(errorCode(e)).toBe(code));
+
+test('fields keep their first characters, counted as code points like the server counts them', () => {
+  expect(firstChars('é'.repeat(81), 80)).toBe('é'.repeat(80));
+  // An emoji is one character but two UTF-16 units: 80 fit, where a field's own limit stops at 40.
+  expect(firstChars('🐉'.repeat(80), 80)).toBe('🐉'.repeat(80));
+  expect(firstChars('🐉'.repeat(81), 80)).toBe('🐉'.repeat(80));
+  expect(firstChars('Zezima', 12)).toBe('Zezima');
+});
 
 test('ranks, icons, members and the writing rules', () => {
   expect([0, 7, 127, 8].map(rankTitle)).toEqual(['Friend', 'Owner', 'Staff', '']);

@@ -12,6 +12,7 @@ import {
   canSend,
   canWrite,
   characterLabel,
+  firstChars,
   lineTime,
   memberTooltip,
   nearBottom,
@@ -25,6 +26,13 @@ import {
   type ChatIcon,
 } from './model';
 import './friends.css';
+
+/** The field's text within `most` characters (code points), the field itself cut when longer. */
+function limitField(field: HTMLInputElement, most: number): string {
+  const text = firstChars(field.value, most);
+  if (text !== field.value) field.value = text;
+  return text;
+}
 
 export function FriendsScreen() {
   const frame = useFrame();
@@ -63,7 +71,7 @@ export function FriendsScreen() {
             <form class="fc-join" onSubmit={join}>
               <label>
                 Channel:{' '}
-                <input class="field" value={field} placeholder="owner's name" maxLength={CHANNEL_MAX} onInput={(e) => actions.setField(e.currentTarget.value)} />
+                <input class="field" value={field} placeholder="owner's name" onInput={(e) => actions.setField(limitField(e.currentTarget, CHANNEL_MAX))} />
               </label>
               <button type="submit" class="btn green small" disabled={!canJoin(selected, field)}>
                 Join
@@ -176,10 +184,9 @@ function OpenChannel({ character, view, maxLength }: { character: ChatCharacter;
                 ref={input}
                 class="field"
                 value={text}
-                maxLength={maxLength}
                 placeholder={writePlaceholder(view)}
                 disabled={!canWrite(view)}
-                onInput={(e) => setText(e.currentTarget.value)}
+                onInput={(e) => setText(limitField(e.currentTarget, maxLength))}
               />
             </label>
             <button type="submit" class="btn green small" disabled={!canSend(view, text)}>

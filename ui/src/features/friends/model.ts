@@ -67,6 +67,13 @@ export const KEEP_LINES = 200;
 export const STICK_PX = 24;
 export const CHANNEL_MAX = 12;
 
+/** The text cut to its first `most` characters (code points), as the server counts them: a
+ *  field's own limit counts UTF-16 units and would stop 80 emoji at 40. */
+export function firstChars(text: string, most: number): string {
+  const chars = [...text];
+  return chars.length > most ? chars.slice(0, most).join('') : text;
+}
+
 export const ACCOUNT_KEY = 'fc.account';
 export const channelKey = (accountId: number) => 'fc.channel.' + accountId;
 
