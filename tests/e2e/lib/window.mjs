@@ -17,8 +17,9 @@ for (const [name, file] of [['TW_LAUNCHER', launcher], ['TW_TEST_LAUNCHER', test
   if (!file || !fs.existsSync(file)) throw new Error(`${name} must name the built executable (got ${file})`);
 }
 
-// Polls `check` until it returns a truthy value; real waits are short and bounded.
-export async function until(what, check, timeoutMs = 20000) {
+// Polls `check` until it returns a truthy value. The bound is generous: a loaded machine can
+// take many seconds for what takes one alone, and only a fault should reach it.
+export async function until(what, check, timeoutMs = 60000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const got = await check();
