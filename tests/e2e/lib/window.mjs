@@ -117,6 +117,12 @@ export async function startRig({ windowManager = false, env: extraEnv = {} } = {
   const opened = path.join(root, 'opened.txt');
   fs.mkdirSync(bin);
   fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  // xdotool's presses are stamped when the X server reads them, so on a loaded machine the two
+  // presses of a double press reach the window further apart than they were made (each waits
+  // for a core). The desktop's double-press time allows for that; a hand's presses are stamped
+  // by the device and need no such room.
+  fs.mkdirSync(path.join(dirs.config, 'gtk-3.0'));
+  fs.writeFileSync(path.join(dirs.config, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-double-click-time=1500\n');
   const xvfb = await startXvfb();
   const env = {
     ...process.env,
