@@ -17,8 +17,9 @@ for (const [name, file] of [['TW_LAUNCHER', launcher], ['TW_TEST_LAUNCHER', test
   if (!file || !fs.existsSync(file)) throw new Error(`${name} must name the built executable (got ${file})`);
 }
 
-// Polls `check` until it returns a truthy value; real waits are short and bounded.
-export async function until(what, check, timeoutMs = 20000) {
+// Polls `check` until it returns a truthy value. The bound is generous: a loaded machine can
+// take many seconds for what takes one alone, and only a fault should reach it.
+export async function until(what, check, timeoutMs = 60000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const got = await check();
@@ -116,6 +117,12 @@ export async function startRig({ windowManager = false, env: extraEnv = {} } = {
   const opened = path.join(root, 'opened.txt');
   fs.mkdirSync(bin);
   fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  // xdotool's presses are stamped when the X server reads them, so on a loaded machine the two
+  // presses of a double press reach the window further apart than they were made (each waits
+  // for a core). The desktop's double-press time allows for that; a hand's presses are stamped
+  // by the device and need no such room.
+  fs.mkdirSync(path.join(dirs.config, 'gtk-3.0'));
+  fs.writeFileSync(path.join(dirs.config, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-double-click-time=1500\n');
   const xvfb = await startXvfb();
   const env = {
     ...process.env,

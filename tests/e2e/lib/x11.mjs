@@ -163,23 +163,28 @@ export async function dragOnScreen(display, id, session, css, dx, dy, { follow =
   const start = windowGeometry(display, id);
   const before = await pointerSeen(session);
   xdotool(display, ['mousemove', '--sync', String(x), String(y), 'mousedown', '1']);
-  await untilPageSees(session, before, 'mousedown', 'the page to see the press');
-  // One round trip to the launcher: it has handled whatever the page asked on the press.
-  await invoke(session, 'app_info', {});
-  for (let i = 1; i <= 10; i++) {
-    xdotool(display, ['mousemove', '--sync', String(x + Math.round((dx * i) / 10)), String(y + Math.round((dy * i) / 10))]);
+  let seen;
+  try {
+    await untilPageSees(session, before, 'mousedown', 'the page to see the press');
+    // One round trip to the launcher: it has handled whatever the page asked on the press.
+    await invoke(session, 'app_info', {});
+    for (let i = 1; i <= 10; i++) {
+      xdotool(display, ['mousemove', '--sync', String(x + Math.round((dx * i) / 10)), String(y + Math.round((dy * i) / 10))]);
+    }
+    if (follow) {
+      await until('the window to follow the drag', () => {
+        const g = windowGeometry(display, id);
+        if (g.x === start.x + dx && g.y === start.y + dy) return true;
+        xdotool(display, ['mousemove', '--sync', String(x + dx + 1), String(y + dy)]);
+        xdotool(display, ['mousemove', '--sync', String(x + dx), String(y + dy)]);
+        return false;
+      });
+    }
+    seen = await pointerSeen(session);
+  } finally {
+    // Let go whatever happened: a button left down would spoil every later gesture.
+    xdotool(display, ['mouseup', '1']);
   }
-  if (follow) {
-    await until('the window to follow the drag', () => {
-      const g = windowGeometry(display, id);
-      if (g.x === start.x + dx && g.y === start.y + dy) return true;
-      xdotool(display, ['mousemove', '--sync', String(x + dx + 1), String(y + dy)]);
-      xdotool(display, ['mousemove', '--sync', String(x + dx), String(y + dy)]);
-      return false;
-    });
-  }
-  const seen = await pointerSeen(session);
-  xdotool(display, ['mouseup', '1']);
   // A window manager's move keeps the release to itself; otherwise it reaches the page.
   if (!follow) await untilPageSees(session, seen, 'mouseup', 'the page to see the release');
 }
