@@ -1,7 +1,6 @@
 #include "devserver/chat.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "core/text.h"
 #include "devserver/account_routes.h"
@@ -22,10 +21,11 @@ std::optional<int64_t> whole(const std::string& text) {
 }
 
 // Names and messages are limited in characters (code points), as the page counts them, not in
-// bytes: 50 "é" are 50 characters. A text that is not UTF-8 is over every limit.
+// bytes: 50 "é" are 50 characters. A text that is not UTF-8 counts its bytes, as before, so an
+// odd channel name is still looked up (and not found) rather than refused as too long.
 size_t characters(const std::string& text) {
     auto decoded = tw::utf8_decode(text);
-    return decoded ? decoded->size() : std::numeric_limits<size_t>::max();
+    return decoded ? decoded->size() : text.size();
 }
 
 void refuse(Response& res, int status, const std::string& text, const char* code) {

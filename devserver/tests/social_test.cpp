@@ -251,7 +251,6 @@ TEST_F(ChatTest, NamesAndMessagesAreCountedInCharactersNotBytes) {
     // Twelve accented characters make a name that may have a channel; thirteen do not.
     EXPECT_EQ(poll("%C3%89" + times("%C3%A9", 11)).js()["code"], "no_channel");
     EXPECT_EQ(poll("%C3%89" + times("%C3%A9", 12)).js()["code"], "bad_channel");
-    EXPECT_EQ(poll("%FF%FE").js()["code"], "bad_channel") << "not UTF-8";
 }
 
 TEST_F(ChatTest, EachSampleChannelHasItsOwnMembers) {
