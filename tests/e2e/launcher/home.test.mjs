@@ -22,8 +22,8 @@ test("the home screen draws the character's model, or keeps the 2D picture witho
   // The model is asked once the characters are known; the slot says what it shows.
   const shown = await until('the character card', async () => {
     const slot = await session.executeScript(
-      `const s = document.querySelector('.char-slot');
-       const img = s?.querySelector('.char-base');
+      `const s = document.querySelector('.home-char-slot');
+       const img = s?.querySelector('.home-char-base');
        return s ? { model: s.dataset.model, picture: !!img && img.complete && img.naturalWidth > 0 } : null;`,
     );
     return slot && (slot.model === 'shown' || (!webgl && slot.picture)) ? slot : null;

@@ -147,7 +147,7 @@ test('Play with the 2011 visuals installs a newly published client, starts it an
   await until('the visuals chooser', () => session.executeScript('return document.getElementById("chooser-title")?.textContent === "Choose your visuals"'));
   const checked = () => session.executeScript('return document.querySelector(".looks [aria-checked=true]")?.dataset.look');
   assert.equal(await checked(), 'vale');
-  await session.findElement(By.css('.look-card[data-look="634"]')).click();
+  await session.findElement(By.css('.play-look[data-look="634"]')).click();
   assert.equal(await checked(), '634');
   const hd = session.findElement(By.xpath('//label[normalize-space()="High detail"]/input'));
   assert.equal(await hd.isSelected(), true);

@@ -16,7 +16,7 @@ let server;
 let rig;
 let session;
 
-const bannerText = () => session.executeScript('return document.querySelector(".purchase-banner .purchase-text")?.textContent ?? null');
+const bannerText = () => session.executeScript('return document.querySelector(".tokens-banner .tokens-banner-text")?.textContent ?? null');
 
 launcherSuite({ user: USER, password: PASSWORD }, (s) => ({ server, rig, session } = s));
 

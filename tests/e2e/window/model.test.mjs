@@ -35,13 +35,19 @@ async function show(box, withoutWebGl) {
      const m = window.models;
      const host = document.createElement('div');
      host.style.cssText = 'position:fixed;left:' + box.x + 'px;top:' + box.y + 'px;width:' + box.size + 'px;height:' + box.size + 'px;z-index:99999;background:#1a150f;display:flex;align-items:center;justify-content:center';
-     const canvas = document.createElement('canvas');
-     canvas.style.cssText = 'width:100%;height:100%;display:block';
-     host.appendChild(canvas);
      document.body.appendChild(host);
-     // A canvas that already gives a 2D context has no 3D one: the way a machine without WebGL looks.
-     if (withoutWebGl) canvas.getContext('2d');
-     const viewer = m.mountModelViewer(canvas, model, { spin: false, yaw: 30 });
+     const look = document.createElement('style');
+     look.textContent = '.window-model{width:100%;height:100%;display:block}';
+     document.head.appendChild(look);
+     // Canvases that give no 3D context while the viewer is made: the way a machine without WebGL looks.
+     const getContext = HTMLCanvasElement.prototype.getContext;
+     if (withoutWebGl) HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest); };
+     let viewer;
+     try {
+       viewer = m.mountModelViewer(host, model, { spin: false, yaw: 30 }, 'model', { className: 'window-model' });
+     } finally {
+       HTMLCanvasElement.prototype.getContext = getContext;
+     }
      if (viewer) {
        requestAnimationFrame(() => requestAnimationFrame(() => done({ drawn: '3d' })));
        return;

@@ -48,16 +48,16 @@ describe('3D viewers shown again', () => {
   test('the character card draws each character after three switches, and again after its context was lost', async () => {
     const { tab, logged } = await at('/home');
     const card = tab.getByRole('region', { name: 'Character', exact: true });
-    const slot = card.locator('.char-slot');
+    const slot = card.locator('.home-char-slot');
     await expect.poll(() => slot.getAttribute('data-model'), { timeout: 20_000 }).toBe('shown');
     await drawnOnNewCanvas(slot);
     for (const index of [1, 0, 1]) {
       await markCanvases(slot);
-      await card.locator('.char-list').selectOption({ index });
+      await card.locator('.home-char-list').selectOption({ index });
       await drawnOnNewCanvas(slot);
       expect(await slot.getAttribute('data-model')).toBe('shown');
     }
-    expect(await card.locator('.char-list').inputValue()).toMatch(/_2$/);
+    expect(await card.locator('.home-char-list').inputValue()).toMatch(/_2$/);
     expect(logged).toEqual([]);
 
     // A lost context shows the flat picture until the context comes back.
@@ -66,12 +66,12 @@ describe('3D viewers shown again', () => {
       (window as any).lose.loseContext();
     });
     await expect.poll(() => slot.getAttribute('data-model')).toBe('picture');
-    await slot.locator('img.char-base').waitFor();
+    await slot.locator('img.home-char-base').waitFor();
     expect(await slot.locator('canvas:visible').count()).toBe(0);
     await tab.evaluate(() => (window as any).lose.restoreContext());
     await expect.poll(() => slot.getAttribute('data-model')).toBe('shown');
     await expect.poll(async () => drawnOverBackground(await slot.screenshot()), { timeout: 20_000 }).toBeGreaterThan(400);
-    expect(await slot.locator('img.char-base').count()).toBe(0);
+    expect(await slot.locator('img.home-char-base').count()).toBe(0);
     await tab.waitForTimeout(300);
     await card.screenshot({ path: shotPath('devserver-character-switched') });
     await shot(tab, 'devserver-home-character-switched');
@@ -85,7 +85,7 @@ describe('3D viewers shown again', () => {
     for (const visit of [1, 2]) {
       await markCanvases(block);
       await tab.evaluate(() => (location.hash = '#/home'));
-      await tab.locator('.char-slot').waitFor();
+      await tab.locator('.home-char-slot').waitFor();
       await tab.evaluate(() => (location.hash = '#/page/events'));
       await drawnOnNewCanvas(tab.locator('.cp-model-box').first());
       expect(await tab.locator('.cp-model-box').first().locator('span.muted').count(), `visit ${visit}`).toBe(0);

@@ -85,7 +85,7 @@ test('a trade without an item name beside the item-picture service leaves the ho
     '/home',
   );
   expect(root.querySelector('[data-screen="home"]')).not.toBeNull();
-  expect(root.querySelector('.event-banner')).not.toBeNull();
+  expect(root.querySelector('.home-event')).not.toBeNull();
   const rows = [...root.querySelectorAll('.tp-activity li')].map((li) => li.textContent);
   expect(rows.some((r) => r?.includes('Rune scimitar'))).toBe(true);
   expect(root.querySelector('.item-picture img[alt="Rune scimitar"]')?.getAttribute('src')).toBe('https://pictures.example/Rune_scimitar.png');
