@@ -33,10 +33,7 @@ import { signInFeature } from './sign-in/index';
 import { storeFeature } from './store/index';
 import { tokensFeature } from './tokens/index';
 import { voteFeature } from './vote/index';
-import { WikiScreen } from './wiki/WikiScreen';
-import { wikiStart } from './wiki/state';
-
-const wikiFeature = { start: wikiStart, screens: { wiki: WikiScreen } } satisfies Feature;
+import { wikiFeature } from './wiki/index';
 
 /** The home screen: the server's home page, else the page's own, with the Play panel beside it. */
 const homeScreens = { screens: { home: () => <ContentHome fallback={<HomeScreen side={<PlayPanel />} />} /> } } satisfies Feature;

@@ -3,11 +3,9 @@
 import { afterEach, expect, test } from 'vitest';
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { launcherHost } from '../../src/host/launcherHost';
-import { Page } from '../../src/page';
-import { FrameContext } from '../../src/frame/context';
 import { FriendsScreen } from '../../src/features/friends/FriendsScreen';
 import { APP_INFO, CLIENT_OK, FakeBridge, ManualTimers } from './fakeBridge';
+import { drawPage, settle } from './screenKit';
 
 let root: HTMLElement;
 afterEach(() => {
@@ -55,23 +53,10 @@ async function show(messages?: () => Reply) {
     },
   });
   const timers = new ManualTimers();
-  const page = new Page({ host: launcherHost(bridge), timers, setHash: () => {}, getHash: () => '' });
-  root = document.createElement('div');
-  document.body.appendChild(root);
-  await act(async () => {
-    await page.boot();
-    render(
-      <FrameContext.Provider value={page.frame}>
-        <FriendsScreen />
-      </FrameContext.Provider>,
-      root,
-    );
-  });
-  await settle();
+  ({ root } = await drawPage(bridge, <FriendsScreen />, { timers }));
   return { asked, timers };
 }
 
-const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
 const polls = (asked: { path: string }[]) => asked.filter((a) => a.path.startsWith('/auth/v2/fc/messages')).map((a) => a.path);
 
 test('the open channel polls every 2 s after the highest id, and shows other players\' text as text', async () => {

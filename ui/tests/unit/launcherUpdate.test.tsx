@@ -4,11 +4,10 @@
 import { afterEach, beforeEach, expect, test } from 'vitest';
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { launcherHost } from '../../src/host/launcherHost';
-import { Page } from '../../src/page';
-import { FrameContext } from '../../src/frame/context';
+import type { Page } from '../../src/page';
 import { HeaderUpdateNotice, SettingsUpdateNotice } from '../../src/frame/UpdateNotice';
-import { APP_INFO, CLIENT_OK, FakeBridge, ManualTimers, serverOf } from './fakeBridge';
+import { APP_INFO, CLIENT_OK, FakeBridge, serverOf } from './fakeBridge';
+import { drawPage, settle } from './screenKit';
 
 let root: HTMLElement;
 
@@ -26,28 +25,20 @@ async function boot(found: Record<string, unknown>) {
     client_state: () => CLIENT_OK,
     renders_want: () => null,
   });
-  const page = new Page({ host: launcherHost(bridge), timers: new ManualTimers(), setHash: () => {}, getHash: () => '' });
-  root = document.createElement('div');
-  document.body.appendChild(root);
-  await act(async () => {
-    await page.boot();
-    render(
-      <FrameContext.Provider value={page.frame}>
-        <header>
-          <HeaderUpdateNotice />
-        </header>
-        <section>
-          <SettingsUpdateNotice />
-        </section>
-      </FrameContext.Provider>,
-      root,
-    );
-  });
-  await settle();
+  let page: Page;
+  ({ page, root } = await drawPage(bridge, (
+    <>
+      <header>
+        <HeaderUpdateNotice />
+      </header>
+      <section>
+        <SettingsUpdateNotice />
+      </section>
+    </>
+  )));
   return { page, bridge };
 }
 
-const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
 const buttons = () => [...root.querySelectorAll('button')].map((b) => b.textContent);
 
 beforeEach(() => localStorage.clear());

@@ -3,12 +3,11 @@
 import { afterEach, expect, test } from 'vitest';
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { launcherHost } from '../../src/host/launcherHost';
-import { Page } from '../../src/page';
-import { FrameContext } from '../../src/frame/context';
+import type { Page } from '../../src/page';
 import { DialogView } from '../../src/frame/DialogView';
 import { MyShopScreen } from '../../src/features/my-shop/MyShopScreen';
-import { APP_INFO, CLIENT_OK, FakeBridge, ManualTimers, serverOf } from './fakeBridge';
+import { APP_INFO, CLIENT_OK, FakeBridge, serverOf } from './fakeBridge';
+import { drawPage, settle } from './screenKit';
 
 let root: HTMLElement;
 afterEach(() => {
@@ -47,24 +46,16 @@ async function showShop() {
       'GET /auth/v2/my-shop/reroll': [200, { enabled: false }],
     }),
   });
-  const page = new Page({ host: launcherHost(bridge), timers: new ManualTimers(), setHash: () => {}, getHash: () => '' });
-  root = document.createElement('div');
-  document.body.appendChild(root);
-  await act(async () => {
-    await page.boot();
-    render(
-      <FrameContext.Provider value={page.frame}>
-        <MyShopScreen />
-        <DialogView />
-      </FrameContext.Provider>,
-      root,
-    );
-  });
-  await settle();
+  let page: Page;
+  ({ page, root } = await drawPage(bridge, (
+    <>
+      <MyShopScreen />
+      <DialogView />
+    </>
+  )));
   return page;
 }
 
-const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
 const key = (k: string, shift = false) => act(() => void document.dispatchEvent(new KeyboardEvent('keydown', { key: k, shiftKey: shift, bubbles: true, cancelable: true })));
 const bundleView = () => root.querySelector('.bundle-view');
 const dialog = () => root.querySelector('.dialog:not(.bundle-view)');

@@ -3,12 +3,11 @@
 import { afterEach, beforeEach, expect, test } from 'vitest';
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { launcherHost } from '../../src/host/launcherHost';
-import { Page } from '../../src/page';
-import { FrameContext } from '../../src/frame/context';
+import type { Page } from '../../src/page';
 import { DialogView } from '../../src/frame/DialogView';
 import { TokensScreen } from '../../src/features/tokens/TokensScreen';
-import { APP_INFO, CLIENT_OK, FakeBridge, ManualTimers } from './fakeBridge';
+import { APP_INFO, CLIENT_OK, FakeBridge } from './fakeBridge';
+import { drawPage, settle } from './screenKit';
 
 let root: HTMLElement;
 
@@ -66,24 +65,16 @@ async function showTokens() {
       return reply(404, { error: 'Not found.' });
     },
   });
-  const page = new Page({ host: launcherHost(bridge), timers: new ManualTimers(), setHash: () => {}, getHash: () => '' });
-  root = document.createElement('div');
-  document.body.appendChild(root);
-  await act(async () => {
-    await page.boot();
-    render(
-      <FrameContext.Provider value={page.frame}>
-        <TokensScreen />
-        <DialogView />
-      </FrameContext.Provider>,
-      root,
-    );
-  });
-  await settle();
+  let page: Page;
+  ({ page, root } = await drawPage(bridge, (
+    <>
+      <TokensScreen />
+      <DialogView />
+    </>
+  )));
   return { page, held };
 }
 
-const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
 const button = (label: string) => [...root.querySelectorAll('button')].find((b) => b.textContent === label) as HTMLButtonElement | undefined;
 const codeButton = () => root.querySelector<HTMLButtonElement>('.code-fields button')!;
 const total = () => root.querySelector('.order-total')?.textContent;

@@ -4,12 +4,12 @@ import { afterEach, expect, test } from 'vitest';
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import pages from '@sampledata/pages.json';
-import { launcherHost } from '../../src/host/launcherHost';
-import { Page } from '../../src/page';
-import { FrameContext, usePageState } from '../../src/frame/context';
+import type { Page } from '../../src/page';
+import { usePageState } from '../../src/frame/context';
 import { WikiScreen } from '../../src/features/wiki/WikiScreen';
 import { screenOf } from '../../src/util/routes';
-import { APP_INFO, CLIENT_OK, FakeBridge, ManualTimers } from './fakeBridge';
+import { APP_INFO, CLIENT_OK, FakeBridge } from './fakeBridge';
+import { drawPage, settle } from './screenKit';
 
 let root: HTMLElement;
 afterEach(() => {
@@ -37,24 +37,15 @@ async function show(route: string) {
     },
   });
   let hash = '#' + route;
-  const page = new Page({ host: launcherHost(bridge), timers: new ManualTimers(), setHash: (r) => void (hash = '#' + r), getHash: () => hash });
-  root = document.createElement('div');
-  document.body.appendChild(root);
-  await act(async () => {
-    await page.boot();
-    page.frame.navigate(route);
-    render(
-      <FrameContext.Provider value={page.frame}>
-        <Routed />
-      </FrameContext.Provider>,
-      root,
-    );
-  });
-  await settle();
+  let page: Page;
+  ({ page, root } = await drawPage(bridge, <Routed />, {
+    setHash: (r) => void (hash = '#' + r),
+    getHash: () => hash,
+    before: (page) => page.frame.navigate(route),
+  }));
   return page;
 }
 
-const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
 const box = () => root.querySelector<HTMLInputElement>('.wk-search input')!;
 const view = () => root.querySelector('article')?.getAttribute('data-view');
 async function click(el: HTMLElement) {
