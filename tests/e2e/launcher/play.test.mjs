@@ -145,7 +145,7 @@ test('Play with the 2011 visuals installs a newly published client, starts it an
 
   // The chooser starts with the settings' choice (VALE, high detail).
   await until('the visuals chooser', () => session.executeScript('return document.getElementById("chooser-title")?.textContent === "Choose your visuals"'));
-  const checked = () => session.executeScript('return document.querySelector(".looks [aria-checked=true]")?.dataset.look');
+  const checked = () => session.executeScript('return document.querySelector(".play-looks [aria-checked=true]")?.dataset.look');
   assert.equal(await checked(), 'vale');
   await session.findElement(By.css('.play-look[data-look="634"]')).click();
   assert.equal(await checked(), '634');
@@ -237,7 +237,7 @@ test('settings: memory and minimise-on-play are saved to the file and the next g
   await session.executeScript('window.__recorded.length = 0'); // the recorder stays; its past goes
   await click(session, 'Play Now');
   await until('the chooser with the remembered visuals', () =>
-    session.executeScript('return document.querySelector(".looks [aria-checked=true]")?.dataset.look === "634"'),
+    session.executeScript('return document.querySelector(".play-looks [aria-checked=true]")?.dataset.look === "634"'),
   );
   assert.equal(await session.findElement(By.xpath('//label[normalize-space()="High detail"]/input')).isSelected(), false);
   // The chooser puts the focus on the chosen card, where Enter plays.
