@@ -2,6 +2,7 @@
 // (backends/gtk_window.cpp on Linux); the core reaches it only through Platform and EventSink.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/result.h"
@@ -14,8 +15,14 @@ class CommandRouter;
 inline constexpr const char* kLauncherFailure = "error while running the Tarn-Wick launcher";
 
 struct ShellOptions {
+    explicit ShellOptions(bool automation = false) : automation(automation) {}
+
     // Lets a WebDriver session (WebKitWebDriver) drive the window; refused otherwise.
     bool automation = false;
+    // Told when a later start has brought the window to the front: the activation token it
+    // passed on ("" for none) and the display that took the token ("wayland", "x11", or "" when
+    // none did). Only the window suite's launcher listens; the product leaves it unset.
+    std::function<void(const std::string& activationToken, const std::string& display)> onLaterStart;
 };
 
 // The window's part of start-up, once the App and the command table are built: the

@@ -1,6 +1,8 @@
 #include "shell/single_instance.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -19,8 +21,10 @@ namespace tw {
 
 namespace {
 
-constexpr const char kShowRequest[] = "show\n";
+constexpr std::string_view kShow = "show";
 constexpr const char kShownReply[] = "ok\n";
+// A request line is at most "show " and a token with its line end; a peer's longer line is cut.
+constexpr size_t kMaxRequestLine = 2 * kMaxActivationToken;
 
 Result<sockaddr_un> socket_address(const std::string& path) {
     sockaddr_un addr{};
@@ -30,11 +34,16 @@ Result<sockaddr_un> socket_address(const std::string& path) {
     return addr;
 }
 
-// Reads until a line end, the peer closes, or the time runs out.
-std::string read_line(int fd, int timeoutMs) {
-    std::string got;
+struct Line {
+    std::string text;
+    bool closed = false;  // the peer closed before a line end came
+};
+
+// Reads until a line end, the peer closes, `limit` bytes, or the time runs out.
+Line read_line(int fd, int timeoutMs, size_t limit) {
+    Line got;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (got.find('\n') == std::string::npos && got.size() < 64) {
+    while (got.text.find('\n') == std::string::npos && got.text.size() < limit) {
         int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         deadline - std::chrono::steady_clock::now())
                                         .count());
@@ -43,11 +52,14 @@ std::string read_line(int fd, int timeoutMs) {
         int r = ::poll(&p, 1, left);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
-        char buf[64];
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        char buf[256];
+        ssize_t n = ::recv(fd, buf, std::min(sizeof buf, limit - got.text.size()), 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) break;
-        got.append(buf, static_cast<size_t>(n));
+        if (n <= 0) {
+            got.closed = true;
+            break;
+        }
+        got.text.append(buf, static_cast<size_t>(n));
     }
     return got;
 }
@@ -63,7 +75,47 @@ bool send_all(int fd, const char* data, size_t size) {
     return true;
 }
 
+bool ask_plain_show(const sockaddr_un& addr, int replyTimeoutMs) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const std::string request = std::string(kShow) + "\n";
+    bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(sockaddr_un)) == 0 &&
+                    send_all(fd, request.data(), request.size()) &&
+                    read_line(fd, replyTimeoutMs, 64).text == kShownReply;
+    ::close(fd);
+    return answered;
+}
+
 }  // namespace
+
+bool is_activation_token(std::string_view token) {
+    if (token.empty() || token.size() > kMaxActivationToken) return false;
+    for (char c : token)
+        if (c < 0x21 || c > 0x7e) return false;
+    return true;
+}
+
+std::string activation_token_from_environment() {
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return is_activation_token(value) ? value : "";
+    }
+    return "";
+}
+
+std::string show_request(const std::string& activationToken) {
+    std::string line(kShow);
+    if (is_activation_token(activationToken)) line += " " + activationToken;
+    return line + "\n";
+}
+
+std::optional<std::string> parse_show_request(std::string_view line) {
+    if (size_t end = line.find('\n'); end != std::string_view::npos) line = line.substr(0, end);
+    if (line == kShow) return std::string();
+    if (line.substr(0, kShow.size() + 1) != "show ") return std::nullopt;
+    std::string_view token = line.substr(kShow.size() + 1);
+    return is_activation_token(token) ? std::string(token) : std::string();
+}
 
 Result<std::unique_ptr<InstanceGuard>> InstanceGuard::acquire(const std::string& folder, const std::string& name,
                                                               InstanceGuardOptions options) {
@@ -105,23 +157,28 @@ Result<std::unique_ptr<InstanceGuard>> InstanceGuard::acquire(const std::string&
             ::close(fd);
             continue;  // the first instance may not listen yet
         }
-        bool answered = send_all(fd, kShowRequest, sizeof kShowRequest - 1) &&
-                        read_line(fd, options.replyTimeoutMs) == kShownReply;
+        const std::string request = show_request(options.activationToken);
+        Line reply;
+        if (send_all(fd, request.data(), request.size())) reply = read_line(fd, options.replyTimeoutMs, 64);
         ::close(fd);
-        if (answered) return g;
+        if (reply.text == kShownReply) return g;
+        // A first instance of an earlier version knows only the bare line and hangs up on any
+        // other: ask it once more so.
+        if (reply.closed && request.size() > kShow.size() + 1 && ask_plain_show(*addr, options.replyTimeoutMs))
+            return g;
         break;
     }
     return fail("The Tarn-Wick launcher is already running but did not answer.");
 }
 
-void InstanceGuard::serve_one(const std::function<void()>& show) {
+void InstanceGuard::serve_one(const std::function<void(const std::string& activationToken)>& show) {
     if (listenFd_ < 0) return;
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
     // Only a process of this user can reach the socket (its folder and the file are private),
     // so a short wait for its line is the worst a peer can cause.
-    if (read_line(fd, 200) == kShowRequest) {
-        show();
+    if (auto token = parse_show_request(read_line(fd, 200, kMaxRequestLine).text)) {
+        show(*token);
         send_all(fd, kShownReply, sizeof kShownReply - 1);
     }
     ::close(fd);

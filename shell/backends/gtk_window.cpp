@@ -27,6 +27,16 @@
 #include "shell/shell.h"
 #include "shell/single_instance.h"
 
+// Last: Xlib's macros (Status, None, ...) would otherwise rename the names above.
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#undef Status
+#undef None
+#endif
+
 namespace tw {
 
 namespace {
@@ -35,6 +45,8 @@ constexpr int kWidth = 1280, kHeight = 830, kMinWidth = 1200, kMinHeight = 760;
 constexpr GdkRGBA kBackground{0x1A / 255.0, 0x15 / 255.0, 0x0F / 255.0, 1.0};
 constexpr const char* kHandlerName = "tarnwick";
 constexpr const char* kInstanceName = "net.tarnwick.launcher";
+// The X11 window class: the desktop entry's StartupWMClass.
+constexpr const char* kWindowClass = "Tarnwick-launcher";
 
 // Runs closures on the GTK main thread in the order they were posted, from any thread.
 class MainQueue {
@@ -116,11 +128,40 @@ public:
         main_.post([this, text = std::move(text)] { deliver_event(text); });
     }
 
-    void present() {
-        if (!window_) return;
-        gtk_window_deiconify(GTK_WINDOW(window_));
+    // Restores, shows and focuses the window. With the activation token a later start was given
+    // by the desktop, the compositor lets the window take the focus: Wayland grants it only
+    // with a token, and X11 window managers weigh the launch's time stamp against newer input.
+    // Returns which display took the token ("wayland", "x11", or "" for none).
+    std::string present(const std::string& activationToken = "") {
+        if (!window_) return "";
+        GtkWindow* w = GTK_WINDOW(window_);
+        gtk_window_deiconify(w);
         gtk_widget_show(window_);
-        gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME);
+        std::string took;
+        if (!activationToken.empty()) {
+            GdkDisplay* display = gtk_widget_get_display(window_);
+#ifdef GDK_WINDOWING_WAYLAND
+            if (GDK_IS_WAYLAND_DISPLAY(display)) {
+                // Used, and let go, by the focus request of the present below.
+                gdk_wayland_display_set_startup_notification_id(display, activationToken.c_str());
+                took = "wayland";
+            }
+#endif
+#ifdef GDK_WINDOWING_X11
+            if (GDK_IS_X11_DISPLAY(display)) {
+                // Takes the launch's time for the present below and ends its startup notification.
+                gtk_window_set_startup_id(w, activationToken.c_str());
+                took = "x11";
+            }
+#endif
+        }
+        gtk_window_present_with_time(w, GDK_CURRENT_TIME);
+        return took;
+    }
+
+    void present_for_later_start(const std::string& activationToken) {
+        std::string took = present(activationToken);
+        if (options_.onLaterStart) options_.onLaterStart(activationToken, took);
     }
 
     // Builds the window; false when the web view cannot be made.
@@ -479,8 +520,11 @@ std::string instance_folder() {
 }  // namespace
 
 int run_window(App& app, const CommandRouter& router, const ShellOptions& options) {
-    // The guard comes first: a second start needs no display to bring the first forward.
-    auto guard = InstanceGuard::acquire(instance_folder(), kInstanceName);
+    // The guard comes first: a second start needs no display to bring the first forward. It
+    // passes on the desktop's activation token, without which Wayland keeps the focus where it is.
+    InstanceGuardOptions guardOptions;
+    guardOptions.activationToken = activation_token_from_environment();
+    auto guard = InstanceGuard::acquire(instance_folder(), kInstanceName, guardOptions);
     if (guard && (*guard)->role() == InstanceGuard::Role::Secondary) return 0;
     if (!guard) {
         const bool running = guard.error().find("already running") != std::string::npos;
@@ -490,7 +534,11 @@ int run_window(App& app, const CommandRouter& router, const ShellOptions& option
     }
 
     apply_rendering_defaults();
-    g_set_prgname("tarnwick-launcher");
+    // The program name is the Wayland application id, by which docks find the desktop entry
+    // (net.tarnwick.launcher.desktop) and its icon; X11 desktops match the entry's
+    // StartupWMClass against the window's class, which stays as it was.
+    g_set_prgname(kAppIdentifier);
+    gdk_set_program_class(kWindowClass);
     g_set_application_name(kProductName);
     if (!gtk_init_check(nullptr, nullptr)) {
         std::cerr << kLauncherFailure << "\n" << "(no display could be opened)\n";
@@ -513,7 +561,7 @@ int run_window(App& app, const CommandRouter& router, const ShellOptions& option
             G_PRIORITY_DEFAULT, g->listen_fd(), G_IO_IN,
             [](gint, GIOCondition, gpointer data) -> gboolean {
                 auto* w = static_cast<Watch*>(data);
-                w->guard->serve_one([w] { w->shell->present(); });
+                w->guard->serve_one([w](const std::string& token) { w->shell->present_for_later_start(token); });
                 return G_SOURCE_CONTINUE;
             },
             new Watch{g, s}, [](gpointer data) { delete static_cast<Watch*>(data); });

@@ -1,6 +1,7 @@
 // The launcher built for the window tests: the real start-up, window and core commands, plus
 // test handlers in place of subsystems' commands, so the WebDriver suite can make a task
-// wait, echo a string of script, send events and hide the window. It is a separate
+// wait, echo a string of script, send events, hide the window and see what each later start
+// passed on. It is a separate
 // executable; the product's command table never holds these handlers.
 #include <condition_variable>
 #include <cstdio>
@@ -21,6 +22,13 @@ struct Gate {
     std::mutex mu;  // guards open
     std::condition_variable cv;
     bool open = false;
+};
+
+// Each later start that brought the window forward: its activation token and the display
+// that took it, in order.
+struct LaterStarts {
+    std::mutex mu;  // guards seen
+    Json seen = Json::array();
 };
 
 Status install_test_commands(CommandRouter& r) {
@@ -60,6 +68,12 @@ Status install_test_commands(CommandRouter& r) {
                  emit_event(app, e.at("event").get<std::string>(), e.at("payload"));
              return Json(nullptr);
          }},
+        {"later_starts", {}, Runs::Dispatcher,
+         [](App& app, const Json&) -> Result<Json> {
+             auto& l = app.state<LaterStarts>();
+             std::lock_guard lock(l.mu);
+             return l.seen;
+         }},
         {"discord_sign_in", {}, Runs::Task,
          [](App& app, const Json&) -> Result<Json> {
              app.platform->hide_window();
@@ -80,7 +94,14 @@ int main(int argc, char** argv) {
     auto built = tw::build_app(tw::process_inputs(argc, argv));
     tw::CommandRouter router;
     if (!built || !tw::install_test_commands(router)) return 1;
-    int code = tw::run_shell(**built, router, tw::ShellOptions{args->automation});
+    tw::ShellOptions options{args->automation};
+    tw::App& app = **built;
+    options.onLaterStart = [&app](const std::string& token, const std::string& display) {
+        auto& l = app.state<tw::LaterStarts>();
+        std::lock_guard lock(l.mu);
+        l.seen.push_back(tw::Json{{"token", token}, {"display", display}});
+    };
+    int code = tw::run_shell(app, router, options);
     std::fflush(stdout);
     std::_Exit(code);  // tasks may still run; leave without tearing down what they use
 }
