@@ -172,9 +172,10 @@ test('the packaged launcher opens to the sign-in screen, in a window of the desk
     const id = ids[0];
     const props = execFileSync('xprop', ['-display', rig.display, '-id', id, 'WM_CLASS'], { encoding: 'utf8' });
     // WM_CLASS(STRING) = "instance", "class": desktops match StartupWMClass against the class.
+    // The instance is the program name, which is also the Wayland application id: the entry's name.
     const [, instance, klass] = props.match(/= "(.*)", "(.*)"/) ?? [];
     assert.equal(klass, wmClass, `the window's class (${props.trim()}) is the desktop entry's`);
-    assert.equal(instance, 'tarnwick-launcher');
+    assert.equal(instance, ID);
 
     await saveWindowShot(rig, session, 'package-signin.png');
   } finally {

@@ -538,12 +538,12 @@ int run_window(App& app, const CommandRouter& router, const ShellOptions& option
     // (net.tarnwick.launcher.desktop) and its icon; X11 desktops match the entry's
     // StartupWMClass against the window's class, which stays as it was.
     g_set_prgname(kAppIdentifier);
-    gdk_set_program_class(kWindowClass);
     g_set_application_name(kProductName);
     if (!gtk_init_check(nullptr, nullptr)) {
         std::cerr << kLauncherFailure << "\n" << "(no display could be opened)\n";
         return 1;
     }
+    gdk_set_program_class(kWindowClass);  // after start-up, which sets it from the program name
 
     auto shell = std::make_unique<GtkShell>(app, router, options);
     app.platform = shell.get();

@@ -40,9 +40,10 @@ function freePort() {
   });
 }
 
-// Xvfb picks its own free display number and reports it on a pipe.
-async function startXvfb() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+// Xvfb picks its own free display number and reports it on a pipe (also the X server a nested
+// compositor runs in, lib/wayland.mjs).
+export async function startXvfb(screen = '1920x1080x24') {
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   let out = '';
@@ -57,7 +58,7 @@ async function startXvfb() {
   return { child, display };
 }
 
-async function stop(child) {
+export async function stop(child) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
   const ended = new Promise((resolve) => child.once('exit', resolve));
   child.kill('SIGTERM');

@@ -96,7 +96,7 @@ export async function windowAtRest(display, id, session) {
 
 // What pointer events the page has seen so far, counted in the capture phase so that no page
 // handler can hide one. Installed once per page.
-function pointerSeen(session) {
+export function pointerSeen(session) {
   return session.executeScript(
     `if (!window.__pointerSeen) {
        const seen = (window.__pointerSeen = { mousedown: 0, mouseup: 0, click: 0, dblclick: 0 });

@@ -1,0 +1,223 @@
+// The launcher window under a real Wayland compositor: weston 10 with a private runtime folder
+// and socket, WebKitWebDriver starting the launcher with GDK_BACKEND=wayland, and what only the
+// compositor knows read from the compositor itself: its screenshots (the weston_screenshooter
+// protocol, open with --debug) for where the window is and what it shows, and its protocol log
+// (the "proto" log scope) for the application id the window gave.
+//
+// `nested: true` runs weston's X11 backend in a private Xvfb, for the cases that need a seat: X
+// pointer input (xdotool) reaches weston through its X window at the screen's corner, so screen
+// and compositor coordinates are the same. Otherwise the headless backend draws in memory.
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { PNG } from 'pngjs';
+import { WebDriver } from 'selenium-webdriver';
+import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
+import { startXvfb, stop, until } from './window.mjs';
+
+const SOCKET = 'wayland-tw';
+// The page's title bar: it spans the top of the window, so it tells where the window is.
+const TITLE_BAR = 0x0f0c08;
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// A grey desktop without a panel or animations: a maximised window covers the whole output,
+// and a picture shows each state at once.
+const WESTON_INI = `[core]
+idle-time=0
+
+[shell]
+panel-position=none
+background-image=
+background-color=0xff404040
+locking=false
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+`;
+
+/**
+ * One compositor and one driver for a test file. `width`×`height` is the output in device
+ * pixels, `scale` its scale factor; `env` reaches every launcher the driver starts.
+ */
+export async function startWaylandRig({ nested = false, width = 1600, height = 1000, scale = 1, env: extraEnv = {} } = {}) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tw-wayland-'));
+  const dirs = {};
+  for (const name of ['home', 'run', 'data', 'cache', 'config', 'shots']) {
+    dirs[name] = path.join(root, name);
+    fs.mkdirSync(dirs[name], { mode: 0o700 });
+  }
+  fs.writeFileSync(path.join(dirs.config, 'weston.ini'), WESTON_INI);
+  fs.mkdirSync(path.join(dirs.config, 'gtk-3.0'));
+  // As in lib/window.mjs: room for a double press whose presses a loaded machine delays.
+  fs.writeFileSync(path.join(dirs.config, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-double-click-time=1500\n');
+  const log = path.join(root, 'weston.log');
+  const children = [];
+  const close = async () => {
+    for (const child of children.reverse()) await stop(child);
+    fs.rmSync(root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+  };
+
+  const base = {
+    ...process.env,
+    XDG_RUNTIME_DIR: dirs.run,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_CONFIG_HOME: dirs.config,
+    MESA_SHADER_CACHE_DISABLE: 'true',
+    NO_AT_BRIDGE: '1',
+    GTK_A11Y: 'none',
+  };
+  delete base.WAYLAND_DISPLAY;
+  delete base.DISPLAY;
+  delete base.XDG_ACTIVATION_TOKEN;
+  delete base.DESKTOP_STARTUP_ID;
+  try {
+    let display = null;
+    const westonArgs = [
+      `--socket=${SOCKET}`,
+      '--idle-time=0',
+      '--debug', // the screenshooter protocol, for the pictures
+      `--log=${log}`,
+      '--logger-scopes=log,proto', // every request in the log: the application id among them
+      '--use-pixman',
+      `--width=${width}`,
+      `--height=${height}`,
+      `--scale=${scale}`,
+    ];
+    const westonEnv = { ...base };
+    if (nested) {
+      const xvfb = await startXvfb(`${width}x${height}x24`);
+      children.push(xvfb.child);
+      display = xvfb.display;
+      westonEnv.DISPLAY = display;
+      westonArgs.unshift('--backend=x11-backend.so');
+    } else {
+      westonArgs.unshift('--backend=headless-backend.so');
+    }
+    const weston = spawn('weston', westonArgs, { env: westonEnv, stdio: ['ignore', 'ignore', 'pipe'] });
+    children.push(weston);
+    let westonErrors = '';
+    weston.stderr.on('data', (d) => (westonErrors += d));
+    const env = { ...base, WAYLAND_DISPLAY: SOCKET, GDK_BACKEND: 'wayland', ...extraEnv };
+    // Up once a client can list its globals and the desktop's shell client has bound its own.
+    await until('weston to be up with its shell', () => {
+      if (weston.exitCode !== null) throw new Error(`weston ended: ${westonErrors}`);
+      return new Promise((resolve) =>
+        execFile('weston-info', { env }, (error, stdout) => resolve(!error && /weston_desktop_shell/.test(stdout) && shellBound(log))),
+      );
+    });
+
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+    children.push(driver);
+    await until('WebKitWebDriver to listen', () =>
+      new Promise((resolve) => {
+        const s = net.connect(port, '127.0.0.1', () => {
+          s.end();
+          resolve(true);
+        });
+        s.on('error', () => resolve(false));
+      }),
+    );
+    const rig = {
+      root,
+      dirs,
+      env,
+      display, // the X display weston is nested in, for xdotool; null when headless
+      scale,
+      url: `http://127.0.0.1:${port}`,
+      async session(binary, extraArgs = []) {
+        const args = ['--automation', `-Dtarnwick.home=${dirs.home}`, ...extraArgs];
+        const caps = { 'webkitgtk:browserOptions': { binary, args } };
+        return WebDriver.createSession(new Executor(new HttpClient(rig.url)), caps);
+      },
+      // The output as the compositor draws it, in device pixels.
+      screenshot: () => screenshot(env, dirs.shots),
+      // Every application id a client gave a window, in order, from the compositor's log.
+      appIds: () => [...fs.readFileSync(log, 'utf8').matchAll(/xdg_toplevel@\d+\.set_app_id\("(.*)"\)/g)].map((m) => m[1]),
+      // Whether the compositor offers the activation protocol (xdg-activation): without it, no
+      // client can raise its own window, whatever token it has.
+      offersActivation: () => /xdg_activation_v1/.test(execFileSync('weston-info', { env, encoding: 'utf8' })),
+      close,
+    };
+    return rig;
+  } catch (e) {
+    await close();
+    throw e;
+  }
+}
+
+// weston-desktop-shell has bound its protocol (it draws the background a picture needs).
+function shellBound(log) {
+  try {
+    return /weston_desktop_shell@\d+\.desktop_ready/.test(fs.readFileSync(log, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+// weston-screenshooter writes wayland-screenshot-<time>.png into its working folder.
+async function screenshot(env, folder) {
+  for (const f of fs.readdirSync(folder)) fs.rmSync(path.join(folder, f));
+  await new Promise((resolve, reject) =>
+    execFile('weston-screenshooter', { env, cwd: folder }, (error, _out, stderr) =>
+      error ? reject(new Error(`weston-screenshooter: ${stderr || error.message}`)) : resolve(),
+    ),
+  );
+  const [file] = fs.readdirSync(folder).filter((f) => f.endsWith('.png'));
+  if (!file) throw new Error('weston-screenshooter wrote no picture');
+  return PNG.sync.read(fs.readFileSync(path.join(folder, file)));
+}
+
+function pixel(image, x, y) {
+  const o = (y * image.width + x) * 4;
+  return (image.data[o] << 16) | (image.data[o + 1] << 8) | image.data[o + 2];
+}
+
+/**
+ * Where the launcher window is in a picture of the output, in device pixels: the top row of its
+ * title bar (the first row with a run of the title bar's colour at least `minWidth` long) gives
+ * its left edge, top edge and width. Null when no window shows.
+ */
+export function findWindow(image, minWidth = 400) {
+  for (let y = 0; y < image.height; y++) {
+    for (let x = 0, run = 0; x <= image.width; x++) {
+      if (x < image.width && pixel(image, x, y) === TITLE_BAR) {
+        run++;
+        continue;
+      }
+      if (run >= minWidth) return { x: x - run, y, width: run };
+      run = 0;
+    }
+  }
+  return null;
+}
+
+// Waits until the compositor's picture shows what `check(picture, window)` wants; returns the last.
+export async function untilPictured(rig, what, check) {
+  let last;
+  await until(what, async () => {
+    const picture = await rig.screenshot();
+    last = { picture, window: findWindow(picture) };
+    return check(last.picture, last.window);
+  });
+  return last;
+}
+
+// A real pointer on the X display weston is nested in.
+export function xdotool(rig, args) {
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: rig.display }, stdio: ['ignore', 'ignore', 'pipe'] });
+}
