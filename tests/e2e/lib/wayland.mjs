@@ -15,9 +15,11 @@ import path from 'node:path';
 import { PNG } from 'pngjs';
 import { WebDriver } from 'selenium-webdriver';
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
-import { startXvfb, stop, until } from './window.mjs';
+import { invoke, startXvfb, stop, until } from './window.mjs';
+import { pageIdle, pointerSeen } from './x11.mjs';
 
 const SOCKET = 'wayland-tw';
+const MARGIN = 64;
 // The page's title bar: it spans the top of the window, so it tells where the window is.
 const TITLE_BAR = 0x0f0c08;
 
@@ -66,7 +68,11 @@ export async function startWaylandRig({ nested = false, width = 1600, height = 1
   const log = path.join(root, 'weston.log');
   const children = [];
   const close = async () => {
-    for (const child of children.reverse()) await stop(child);
+    for (const child of children.reverse()) {
+      // The launcher goes with the driver; the compositor waits for it, so it ends cleanly.
+      if (child.spawnargs[0] === 'weston') await launcherGone(dirs.run, 10000).catch(() => {});
+      await stop(child);
+    }
     fs.rmSync(root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   };
 
@@ -99,7 +105,10 @@ export async function startWaylandRig({ nested = false, width = 1600, height = 1
     ];
     const westonEnv = { ...base };
     if (nested) {
-      const xvfb = await startXvfb(`${width}x${height}x24`);
+      // A margin of X screen beside weston's window: its X11 backend learns where the pointer
+      // is only when it enters the window (it follows motion by differences), so the pointer
+      // waits outside and enters for each gesture.
+      const xvfb = await startXvfb(`${width + MARGIN}x${height + MARGIN}x24`);
       children.push(xvfb.child);
       display = xvfb.display;
       westonEnv.DISPLAY = display;
@@ -132,12 +141,19 @@ export async function startWaylandRig({ nested = false, width = 1600, height = 1
         s.on('error', () => resolve(false));
       }),
     );
+    if (display) {
+      execFileSync('xdotool', ['mousemove', String(width + MARGIN / 2), String(height + MARGIN / 2)], {
+        env: { ...process.env, DISPLAY: display },
+      });
+    }
     const rig = {
       root,
       dirs,
       env,
       display, // the X display weston is nested in, for xdotool; null when headless
       scale,
+      width, // the output, in device pixels
+      height,
       url: `http://127.0.0.1:${port}`,
       async session(binary, extraArgs = []) {
         const args = ['--automation', `-Dtarnwick.home=${dirs.home}`, ...extraArgs];
@@ -158,6 +174,19 @@ export async function startWaylandRig({ nested = false, width = 1600, height = 1
     await close();
     throw e;
   }
+}
+
+// The single-instance lock in the runtime folder is free: no launcher runs on this compositor.
+export function launcherGone(runDir, timeoutMs) {
+  const lock = path.join(runDir, 'net.tarnwick.launcher.lock');
+  return until('the launcher to end', () => {
+    try {
+      execFileSync('flock', ['--nonblock', lock, 'true'], { stdio: 'ignore' });
+      return true;
+    } catch {
+      return false;
+    }
+  }, timeoutMs);
 }
 
 // weston-desktop-shell has bound its protocol (it draws the background a picture needs).
@@ -220,4 +249,92 @@ export async function untilPictured(rig, what, check) {
 // A real pointer on the X display weston is nested in.
 export function xdotool(rig, args) {
   execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: rig.display }, stdio: ['ignore', 'ignore', 'pipe'] });
+}
+
+// Waits until the compositor shows the window at rest: at the same place and width in two
+// pictures in a row, with the page laid out at that width. Returns where it is, in the
+// compositor's coordinates (device pixels divided by the scale), with the page's height.
+export async function windowAtRest(rig, session) {
+  let last = null;
+  let fits = null;
+  await until('the window to be shown and at rest with the page laid out at its size', async () => {
+    const now = findWindow(await rig.screenshot());
+    const still = !!now && !!last && JSON.stringify(now) === JSON.stringify(last);
+    last = now;
+    if (!still) return false;
+    fits = await session.executeScript('return [window.innerWidth, window.innerHeight]');
+    return fits[0] * rig.scale === now.width;
+  });
+  await pageIdle(session);
+  return { x: last.x / rig.scale, y: last.y / rig.scale, width: fits[0], height: fits[1] };
+}
+
+async function untilPageSees(session, before, type, what) {
+  await until(what, async () => (await pointerSeen(session))[type] > before[type]);
+}
+
+// The point on the output at the centre of the page element `css`, aimed once the window is at rest.
+async function aim(rig, session, css) {
+  const g = await windowAtRest(rig, session);
+  const box = await session.executeScript(
+    `const r = document.querySelector(arguments[0])?.getBoundingClientRect();
+     return r ? [r.x + r.width / 2, r.y + r.height / 2] : null;`,
+    css,
+  );
+  if (!box) throw new Error(`no element ${css} on the page`);
+  return [Math.round(g.x + box[0]), Math.round(g.y + box[1])];
+}
+
+// A click (`count` 2: a double press, 80 ms apart) on the centre of `css` through the nested X
+// pointer; waits until the page has seen it.
+export async function clickOn(rig, session, css, count = 1) {
+  const [x, y] = await aim(rig, session, css);
+  pointerAway(rig);
+  const before = await pointerSeen(session);
+  xdotool(rig, ['mousemove', '--sync', String(x), String(y), 'click', '--repeat', String(count), '--delay', '80', '1']);
+  await untilPageSees(session, before, count === 2 ? 'dblclick' : 'click', `the page to see the press on ${css}`);
+}
+
+// Drags from the centre of `css` by (dx, dy) as a hand does (see dragOnScreen in lib/x11.mjs):
+// presses, waits until the page has seen the press and the launcher has handled what the page
+// asked on it, moves in steps, and holds at the end (trembling by a pixel, as the compositor
+// moves the window on motion) until the compositor shows the window there.
+export async function dragOn(rig, session, css, dx, dy) {
+  const [x, y] = await aim(rig, session, css);
+  const start = findWindow(await rig.screenshot());
+  pointerAway(rig);
+  const before = await pointerSeen(session);
+  xdotool(rig, ['mousemove', '--sync', String(x), String(y), 'mousedown', '1']);
+  try {
+    await untilPageSees(session, before, 'mousedown', 'the page to see the press');
+    await invoke(session, 'app_info', {});
+    for (let i = 1; i <= 10; i++) {
+      xdotool(rig, ['mousemove', '--sync', String(x + Math.round((dx * i) / 10)), String(y + Math.round((dy * i) / 10))]);
+    }
+    await until('the window to follow the drag', async () => {
+      const now = findWindow(await rig.screenshot());
+      if (now && now.x === start.x + dx && now.y === start.y + dy) return true;
+      xdotool(rig, ['mousemove', '--sync', String(x + dx + 1), String(y + dy)]);
+      xdotool(rig, ['mousemove', '--sync', String(x + dx), String(y + dy)]);
+      return false;
+    });
+  } finally {
+    xdotool(rig, ['mouseup', '1']);
+  }
+}
+
+// Moves the nested pointer out of weston's window, by its far corner, where weston leaves its
+// arrow (drawn off the output, so no picture shows it on the launcher's window); the next
+// gesture enters from there. (Without --sync, which waits out a long time-out when the pointer
+// is there already; X handles the next xdotool's requests after this one's anyway.)
+export function pointerAway(rig) {
+  xdotool(rig, ['mousemove', String(rig.width - 1), String(rig.height - 1)]);
+  xdotool(rig, ['mousemove', String(rig.width + MARGIN / 2), String(rig.height + MARGIN / 2)]);
+}
+
+// Cuts the window out of a picture of the output: its place from the title bar, its size the page's.
+export function cropWindow(picture, at, width, height) {
+  const out = new PNG({ width, height });
+  PNG.bitblt(picture, out, at.x, at.y, width, height, 0, 0);
+  return out;
 }
