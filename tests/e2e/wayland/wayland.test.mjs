@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 import { PNG } from 'pngjs';
 import { heading } from '../lib/page.mjs';
 import { assertPagePainted } from '../lib/shots.mjs';
+import { assertFewColours, colourCounts } from '../lib/texture.mjs';
 import {
   clickOn,
   cropWindow,
@@ -151,6 +152,7 @@ describe('under weston, nested in X for a seat', () => {
 describe('under weston at scale 2, headless', () => {
   let rig;
   let session;
+  let signin = null; // the window's picture on the sign-in screen
 
   before(async () => {
     rig = await startWaylandRig({ width: 2800, height: 1800, scale: 2 });
@@ -166,7 +168,20 @@ describe('under weston at scale 2, headless', () => {
   test('the sign-in screen is drawn at twice the pixels', async () => {
     await until('the sign-in screen', async () => (await heading(session)) === 'Welcome to Tarn Wick');
     assert.equal(await session.executeScript('return window.devicePixelRatio'), 2);
-    const image = await saveShot(rig, session, 'wayland-signin-scale2.png');
-    assert.deepEqual([image.width, image.height], [2560, 1660]);
+    signin = await saveShot(rig, session, 'wayland-signin-scale2.png');
+    assert.deepEqual([signin.width, signin.height], [2560, 1660]);
+  });
+
+  test("the sign-in panel's stone frame keeps its tile's colours at scale 2", async () => {
+    assert.ok(signin, 'a picture of the sign-in screen');
+    // Inside the frame's padding, right of the buttons, only the frame tile's own colours show
+    // when it is scaled by whole pixels; a smoothed one blends them into many more.
+    const tile = colourCounts(path.join(repo, 'ui/public/ui/frame.png'));
+    const r = await session.executeScript(
+      'const r = document.querySelector(".signin-panel").getBoundingClientRect(); return [r.right, r.top, r.bottom];',
+    );
+    const [right, top, bottom] = r.map((v) => v * rig.scale);
+    const area = { x: right - 20 * rig.scale, y: top + 40 * rig.scale, width: 7 * rig.scale, height: bottom - top - 80 * rig.scale };
+    assertFewColours(signin, area, { max: tile.size, palette: tile, what: "the sign-in panel's frame at scale 2" });
   });
 });
