@@ -135,26 +135,28 @@ public:
     std::string present(const std::string& activationToken = "") {
         if (!window_) return "";
         GtkWindow* w = GTK_WINDOW(window_);
-        gtk_window_deiconify(w);
-        gtk_widget_show(window_);
+        // The token goes first: a hidden window is mapped anew by the show below, and that map
+        // may be what carries it.
         std::string took;
         if (!activationToken.empty()) {
             GdkDisplay* display = gtk_widget_get_display(window_);
 #ifdef GDK_WINDOWING_WAYLAND
             if (GDK_IS_WAYLAND_DISPLAY(display)) {
-                // Used, and let go, by the focus request of the present below.
+                // Used, and let go, by the next request for the focus.
                 gdk_wayland_display_set_startup_notification_id(display, activationToken.c_str());
                 took = "wayland";
             }
 #endif
 #ifdef GDK_WINDOWING_X11
             if (GDK_IS_X11_DISPLAY(display)) {
-                // Takes the launch's time for the present below and ends its startup notification.
+                // The launch's time stamp for the present below; ends its startup notification.
                 gtk_window_set_startup_id(w, activationToken.c_str());
                 took = "x11";
             }
 #endif
         }
+        gtk_window_deiconify(w);
+        gtk_widget_show(window_);
         gtk_window_present_with_time(w, GDK_CURRENT_TIME);
         return took;
     }

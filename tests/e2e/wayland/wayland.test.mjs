@@ -122,7 +122,9 @@ describe('under weston, nested in X for a seat', () => {
       const second = await startAgain(rig, testLauncher, { XDG_ACTIVATION_TOKEN: 'wl-token-7f3a' });
       assert.deepEqual(second, { code: 0, output: '' });
       await untilPictured(rig, 'the window to come back', (_, w) => w);
-      await until('the page to be shown', () => session.executeScript('return document.visibilityState === "visible"'));
+      await until('the page to be shown and focused', () =>
+        session.executeScript('return document.visibilityState === "visible" && document.hasFocus()'),
+      );
       assert.deepEqual(await laterStarts(), [{ token: 'wl-token-7f3a', display: 'wayland' }]);
     });
 
