@@ -69,7 +69,8 @@ export async function startWaylandRig({ nested = false, width = 1600, height = 1
   const children = [];
   const close = async () => {
     for (const child of children.reverse()) {
-      // The launcher goes with the driver; the compositor waits for it, so it ends cleanly.
+      // The launcher goes with the driver; the compositor stops only once it has, so the
+      // launcher never loses its display on the way out.
       if (child.spawnargs[0] === 'weston') await launcherGone(dirs.run, 10000).catch(() => {});
       await stop(child);
     }
@@ -166,7 +167,8 @@ export async function startWaylandRig({ nested = false, width = 1600, height = 1
       appIds: () => [...fs.readFileSync(log, 'utf8').matchAll(/xdg_toplevel@\d+\.set_app_id\("(.*)"\)/g)].map((m) => m[1]),
       // Whether the compositor offers the activation protocol (xdg-activation): without it, no
       // client can raise its own window, whatever token it has.
-      offersActivation: () => /xdg_activation_v1/.test(execFileSync('weston-info', { env, encoding: 'utf8' })),
+      offersActivation: () =>
+        /xdg_activation_v1/.test(execFileSync('weston-info', { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })),
       close,
     };
     return rig;
