@@ -3,7 +3,8 @@
 // the title bar drags, maximises and restores it through the compositor, and a second start
 // passes the desktop's activation token to the first, which presents with it. Where the window
 // is and what it shows come from the compositor's own pictures; the application id from its
-// protocol log. At scale 2 (headless), the sign-in screen is drawn at twice the pixels.
+// protocol log. At scale 2 (headless), the sign-in screen is drawn at twice the pixels, its stone
+// frame by whole pixels.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
