@@ -3,6 +3,7 @@
 // Threads: GTK and WebKit are touched only on the main thread. Task commands answer and the
 // core sends events from other threads; both reach the main thread through MainQueue, which
 // keeps their order.
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <iostream>
@@ -238,11 +239,9 @@ public:
         gtk_window_set_titlebar(GTK_WINDOW(window_), noTitleBar);
         gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
         gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
-        GdkGeometry hints{};
-        hints.min_width = kMinWidth;
-        hints.min_height = kMinHeight;
-        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
         gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+        fit_to_monitor(opening_monitor(), true);
+        follow_desktop_scale();
         // The window's own colour shows before the view paints its first frame.
         GtkCssProvider* css = gtk_css_provider_new();
         gtk_css_provider_load_from_data(css, "window { background-color: #1A150F; }"
@@ -265,6 +264,69 @@ public:
 
     int exit_code() const { return exitCode_; }
 
+    // The monitor the window opens on: GTK centres a new window on the pointer's monitor.
+    GdkMonitor* opening_monitor() const {
+        GdkDisplay* display = gtk_widget_get_display(window_);
+        GdkSeat* seat = gdk_display_get_default_seat(display);
+        if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
+            int x = 0, y = 0;
+            gdk_device_get_position(pointer, nullptr, &x, &y);
+            if (GdkMonitor* m = gdk_display_get_monitor_at_point(display, x, y)) return m;
+        }
+        if (GdkMonitor* m = gdk_display_get_primary_monitor(display)) return m;
+        return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+    }
+
+    // The minimum size belongs to the view, so a client-side frame's shadow comes on top of it
+    // rather than out of it, and it never asks for more than the monitor's work area (a laptop
+    // panel leaves 1366x736 of a 1366x768 screen). A window that would not fit the work area
+    // at its usual size opens maximised, with a size that fits for when it is restored.
+    void fit_to_monitor(GdkMonitor* monitor, bool opening) {
+        monitor_ = monitor;
+        int minWidth = kMinWidth, minHeight = kMinHeight;
+        GdkRectangle area{};
+        if (monitor) gdk_monitor_get_workarea(monitor, &area);
+        const bool known = area.width > 0 && area.height > 0;
+        if (known) {
+            minWidth = std::min(minWidth, area.width);
+            minHeight = std::min(minHeight, area.height);
+        }
+        gtk_widget_set_size_request(GTK_WIDGET(view_), minWidth, minHeight);
+        if (opening && known && (kWidth > area.width || kHeight > area.height)) {
+            gtk_window_set_default_size(GTK_WINDOW(window_), std::min(kWidth, area.width), std::min(kHeight, area.height));
+            gtk_window_maximize(GTK_WINDOW(window_));
+        }
+        if (opening) {
+            g_signal_connect_swapped(gtk_widget_get_screen(window_), "monitors-changed",
+                                     G_CALLBACK(+[](GtkShell* shell) { shell->refit(true); }), this);
+            g_signal_connect_swapped(window_, "configure-event",
+                                     G_CALLBACK(+[](GtkShell* shell) { shell->refit(false); return FALSE; }), this);
+        }
+    }
+
+    // A new monitor setup, or the window moved onto another monitor: the cap follows.
+    void refit(bool monitorsChanged) {
+        GdkWindow* surface = gtk_widget_get_window(window_);
+        GdkMonitor* now = surface ? gdk_display_get_monitor_at_window(gtk_widget_get_display(window_), surface)
+                                  : opening_monitor();
+        if (monitorsChanged || now != monitor_) fit_to_monitor(now, false);
+    }
+
+    // The desktop's text scaling (GDK_DPI_SCALE, the font resolution of the desktop's settings)
+    // makes WebKitGTK zoom the whole page, which then lays out in less than the window (1024x664
+    // CSS pixels in 1280x830 at 1.25) and is cut off. The page is drawn for its window's size, so
+    // the view's zoom undoes that factor, now and whenever the desktop changes it.
+    void follow_desktop_scale() {
+        GdkScreen* screen = gtk_widget_get_screen(window_);
+        const double resolution = gdk_screen_get_resolution(screen);  // -1 when unknown
+        webkit_web_view_set_zoom_level(view_, resolution > 0 ? 96.0 / resolution : 1.0);
+        if (!followingScale_) {
+            followingScale_ = true;
+            g_signal_connect_swapped(screen, "notify::resolution",
+                                     G_CALLBACK(+[](GtkShell* shell) { shell->follow_desktop_scale(); }), this);
+        }
+    }
+
     // The page's own icon, when it carries one, is the window's too.
     void set_icon_from_page() {
         const EmbeddedAsset* icon = find_asset("art/icon.png");
@@ -280,6 +342,7 @@ public:
     }
 
     ~GtkShell() override {
+        if (GdkScreen* screen = gdk_screen_get_default()) g_signal_handlers_disconnect_by_data(screen, this);
         if (view_) g_object_unref(view_);
         if (context_) g_object_unref(context_);
     }
@@ -506,6 +569,8 @@ private:
     WebKitWebView* view_ = nullptr;
     GtkWidget* window_ = nullptr;
     Press lastPress_;
+    GdkMonitor* monitor_ = nullptr;  // the one the size limits were last fitted to
+    bool followingScale_ = false;
     // Main thread only: the press is still down, and the page asked to drag with it.
     bool pressHeld_ = false;
     bool dragArmed_ = false;

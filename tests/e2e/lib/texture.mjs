@@ -62,3 +62,35 @@ export function assertFewColours(source, area, { max, palette, what = 'the area'
   if (palette) assert.equal(foreign.length, 0, `${what}: ${foreign.length} colours not in the tile, e.g. ${foreign.slice(0, 6).map(hex).join(' ')}`);
   return counts.size;
 }
+
+// The share (0 to 1) of the area's `scale`×`scale` blocks whose pixels are all one colour: a
+// picture enlarged by whole pixels at that device scale is made of such blocks (about 1), a
+// smoothed one only where its neighbouring pixels were equal anyway. The blocks are counted
+// from each offset within one block and the best offset wins, so the area need not start on a
+// picture pixel.
+export function wholePixelShare(source, area, scale) {
+  const picture = readPicture(source);
+  const { x0, y0, x1, y1 } = clip(picture, area);
+  const at = (x, y) => {
+    const o = (y * picture.width + x) * 4;
+    return (picture.data[o] << 16) | (picture.data[o + 1] << 8) | picture.data[o + 2];
+  };
+  let best = 0;
+  for (let dy = 0; dy < scale; dy++) {
+    for (let dx = 0; dx < scale; dx++) {
+      let blocks = 0;
+      let whole = 0;
+      for (let y = y0 + dy; y + scale <= y1; y += scale) {
+        for (let x = x0 + dx; x + scale <= x1; x += scale) {
+          blocks++;
+          const c = at(x, y);
+          let same = true;
+          for (let j = 0; j < scale && same; j++) for (let i = 0; i < scale && same; i++) same = at(x + i, y + j) === c;
+          if (same) whole++;
+        }
+      }
+      if (blocks) best = Math.max(best, whole / blocks);
+    }
+  }
+  return best;
+}

@@ -109,7 +109,7 @@ export async function startWaylandRig({ nested = false, width = 1600, height = 1
       // A margin of X screen beside weston's window: its X11 backend learns where the pointer
       // is only when it enters the window (it follows motion by differences), so the pointer
       // waits outside and enters for each gesture.
-      const xvfb = await startXvfb(`${width + MARGIN}x${height + MARGIN}x24`);
+      const xvfb = await startXvfb(`${width + MARGIN}x${height + MARGIN}`);
       children.push(xvfb.child);
       display = xvfb.display;
       westonEnv.DISPLAY = display;

@@ -41,9 +41,9 @@ function freePort() {
 }
 
 // Xvfb picks its own free display number and reports it on a pipe (also the X server a nested
-// compositor runs in, lib/wayland.mjs).
-export async function startXvfb(screen = '1920x1080x24') {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'], {
+// compositor runs in, lib/wayland.mjs); `screen` is WIDTHxHEIGHT.
+export async function startXvfb(screen = '1920x1080') {
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${screen}x24`, '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   let out = '';
@@ -104,8 +104,8 @@ async function startWindowManager(env) {
 
 // One display, one driver and private folders for a test file; sessions come and go on it.
 // `windowManager` starts one on the display; `env` is added to the environment of the driver
-// and so of every launcher it starts.
-export async function startRig({ windowManager = false, env: extraEnv = {} } = {}) {
+// and so of every launcher it starts; `screen` is the display's size.
+export async function startRig({ windowManager = false, env: extraEnv = {}, screen = '1920x1080' } = {}) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tw-window-'));
   const dirs = {};
   for (const name of ['home', 'run', 'data', 'cache', 'config']) {
@@ -124,7 +124,7 @@ export async function startRig({ windowManager = false, env: extraEnv = {} } = {
   // by the device and need no such room.
   fs.mkdirSync(path.join(dirs.config, 'gtk-3.0'));
   fs.writeFileSync(path.join(dirs.config, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-double-click-time=1500\n');
-  const xvfb = await startXvfb();
+  const xvfb = await startXvfb(screen);
   const env = {
     ...process.env,
     PATH: `${bin}:${process.env.PATH}`,

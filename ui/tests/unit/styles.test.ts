@@ -63,6 +63,62 @@ function readSheet(css: string): { selectors: string[]; keyframes: string[] } {
   return { selectors, keyframes };
 }
 
+/** The rules of one sheet (inside at-rules too) as their selector text and declarations. */
+function readRules(css: string): { selector: string; declarations: Map<string, string> }[] {
+  const text = css.replace(/\/\*[\s\S]*?\*\//g, '');
+  const rules: { selector: string; declarations: Map<string, string> }[] = [];
+  const walk = (from: number, to: number) => {
+    let i = from;
+    while (i < to) {
+      const open = text.indexOf('{', i);
+      if (open < 0 || open >= to) return;
+      let depth = 0;
+      let close = open;
+      for (; close < to; close++) {
+        if (text[close] === '{') depth++;
+        else if (text[close] === '}' && --depth === 0) break;
+      }
+      const prelude = text.slice(i, open).trim();
+      if (prelude.startsWith('@media') || prelude.startsWith('@supports')) walk(open + 1, close);
+      else if (!prelude.startsWith('@')) {
+        const declarations = new Map<string, string>();
+        for (const d of text.slice(open + 1, close).split(';')) {
+          const colon = d.indexOf(':');
+          if (colon > 0) declarations.set(d.slice(0, colon).trim().toLowerCase(), d.slice(colon + 1).trim().replace(/\s+/g, ' '));
+        }
+        rules.push({ selector: prelude.replace(/\s+/g, ' '), declarations });
+      }
+      i = close + 1;
+    }
+  };
+  walk(0, text.length);
+  return rules;
+}
+
+/**
+ * Why a sheet's texture rules would not draw their textures by whole pixels: a rule that puts
+ * an image in a background or a border image must say `image-rendering: pixelated` (else a
+ * HiDPI screen smooths it), and a border image must be cut and drawn at the same size and
+ * repeated (`N fill / Npx repeat`), never stretched or rounded to a fraction.
+ */
+function textureFaults(css: string): string[] {
+  const faults: string[] = [];
+  for (const { selector, declarations } of readRules(css)) {
+    const textured = ['background', 'background-image', 'border-image', 'border-image-source'].filter((p) => /url\(/.test(declarations.get(p) ?? ''));
+    if (textured.length === 0) continue;
+    if (!/^(pixelated|crisp-edges)$/.test(declarations.get('image-rendering') ?? '')) faults.push(`${selector}: no image-rendering: pixelated`);
+    const border = declarations.get('border-image');
+    if (border && /url\(/.test(border)) {
+      const m = /url\([^)]*\)\s+([\d\s]+?)(?:\s+fill)?\s*\/\s*([\d\spx]+?)\s*(repeat|round|space|stretch)?\s*$/.exec(border);
+      const slices = m?.[1].trim().split(/\s+/).map(Number).join(' ');
+      const widths = m?.[2].trim().split(/\s+/).map((w) => Number(w.replace(/px$/, ''))).join(' ');
+      if (!m || slices !== widths || !/px/.test(m[2])) faults.push(`${selector}: border image not cut and drawn at one size (${border})`);
+      else if (m[3] !== 'repeat') faults.push(`${selector}: border image ${m[3] ?? 'stretched'}, not repeated`);
+    }
+  }
+  return faults;
+}
+
 /** A selector list split at the commas outside brackets, each trimmed and its white space made single. */
 function splitTop(list: string): string[] {
   const out: string[] = [];
@@ -102,6 +158,21 @@ describe('the reader', () => {
   test('reads selectors inside at-rules, lists split outside brackets, animation names', () => {
     const sheet = readSheet('/* .x { } */ .a, :where(.b, .c) .d { color: red }\n@media (max-width: 9px) { html.web .e { } }\n@keyframes spin { from { top: 0 } to { top: 1px } }');
     expect(sheet).toEqual({ selectors: ['.a', ':where(.b, .c) .d', 'html.web .e'], keyframes: ['spin'] });
+  });
+
+  test('finds the texture rules that would not draw by whole pixels', () => {
+    const sheet = `.ok { background: #000 url(/a.png) repeat; border-image: url(/b.png) 8 fill / 8px repeat; image-rendering: pixelated }
+      @media (min-width: 1px) { .soft { background: url(/a.png) } }
+      .cut { border-image: url(/b.png) 8 fill / 12px repeat; image-rendering: pixelated }
+      .round { border-image: url(/b.png) 4 / 4px round; image-rendering: crisp-edges }
+      .stretched { border-image: url(/b.png) 4 fill / 4px; image-rendering: pixelated }
+      .plain { background: #123; border-image-source: none }`;
+    expect(textureFaults(sheet)).toEqual([
+      '.soft: no image-rendering: pixelated',
+      '.cut: border image not cut and drawn at one size (url(/b.png) 8 fill / 12px repeat)',
+      '.round: border image round, not repeated',
+      '.stretched: border image stretched, not repeated',
+    ]);
   });
 });
 
@@ -151,5 +222,10 @@ describe('the style sheets', () => {
     expect(names.filter((n, i) => names.indexOf(n) !== i)).toEqual([]);
     const unprefixed = all.filter((s) => s.feature).flatMap((s) => s.keyframes.filter((k) => ownerOf(k) !== s.feature).map((k) => s.file + ': ' + k));
     expect(unprefixed).toEqual([]);
+  });
+
+  test('every texture draws by whole pixels: image-rendering pixelated, border images cut and drawn 1:1 and repeated', () => {
+    const faults = cssFiles(src).flatMap((path) => textureFaults(readFileSync(path, 'utf8')).map((f) => relative(src, path) + ': ' + f));
+    expect(faults).toEqual([]);
   });
 });
