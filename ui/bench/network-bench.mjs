@@ -125,6 +125,12 @@ async function walk(dist, label) {
           localStorage.setItem('tarnwick.session', token);
           localStorage.setItem('tarnwick.account', account);
         }
+        // The page's timers that keep data fresh (the world status every 5 or 30 s, home and the
+        // navigation every minute, ...) stay off: each screen's figures hold what it asks itself.
+        const later = window.setTimeout;
+        const every = window.setInterval;
+        window.setTimeout = (fn, ms, ...rest) => (ms >= 5000 ? later(() => undefined, 0) : later(fn, ms, ...rest));
+        window.setInterval = (fn, ms, ...rest) => (ms >= 5000 ? every(() => undefined, 2 ** 30) : every(fn, ms, ...rest));
         // What the main area shows, without the digits (clocks and countdowns tick) and without
         // the frames of a playing render; the last time it changed.
         const sig = () => {
