@@ -27,10 +27,10 @@ const root = resolve(import.meta.dirname, '../..');
 /** Screens whose data depend on each other: the friends chat (characters, then messages), content pages (page, then blocks). */
 const DEPENDENT = new Set(['friends', 'page/events', 'page/showcase', 'page/wiki']);
 
-async function startDevserver(dist) {
+async function startDevserver(dist, extra = []) {
   const bin = process.env.TARNWICK_DEVSERVER_BIN ?? join(root, process.env.BUILD ?? 'build', 'tarnwick-devserver');
   const data = mkdtempSync(join(tmpdir(), 'tarnwick-bench-'));
-  const args = ['--port', '0', '--data', data, '--web', dist, '--sampledata', join(root, 'sampledata'), '--quiet', '--kdf-iterations', '1000'];
+  const args = ['--port', '0', '--data', data, '--web', dist, '--sampledata', join(root, 'sampledata'), '--quiet', '--kdf-iterations', '1000', ...extra];
   const child = spawn(bin, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((ok, fail) => {
     let out = '';
@@ -73,9 +73,13 @@ function longestChain(requests) {
   return Math.max(0, ...depth);
 }
 
-/** Runs the walk on one built page; answers a row per screen and kind. */
-async function walk(dist, label) {
-  const server = await startDevserver(dist);
+/**
+ * Runs the walk on one built page; answers a row per screen and kind. An older server (`missing`:
+ * the endpoints it lacks) gets one fresh start and the moves to `older` twice over, and the
+ * count of asks of each missing endpoint.
+ */
+async function walk(dist, label, missing = []) {
+  const server = await startDevserver(dist, missing.flatMap((m) => ['--missing', m]));
   const browser = await launchChromium();
   const name = ('bench' + (process.pid % 10000)).slice(0, 12);
   const reg = await server.call('POST', '/auth/account/register', { username: name, password: 'correct horse' });
@@ -87,7 +91,8 @@ async function walk(dist, label) {
   const all = ['home', 'store', ...(product !== undefined ? ['store/item/' + product] : []), 'store/tokens', 'store/bonds', 'store/my-shop', 'hiscores', 'vote', 'market', 'news', 'friends', 'settings', 'page/events', 'page/showcase', 'page/wiki'];
   // BENCH_SCREENS=store,vote walks those alone (home always: the moves start from it).
   const only = process.env.BENCH_SCREENS?.split(',');
-  const screens = only ? all.filter((s) => s === 'home' || only.some((o) => s.startsWith(o))) : all;
+  const older = ['home', 'store', 'store/tokens', 'news', 'page/events'];
+  const screens = missing.length ? older : only ? all.filter((s) => s === 'home' || only.some((o) => s.startsWith(o))) : all;
 
   async function newTab() {
     const context = await browser.newContext({ viewport: { width: 1280, height: 830 } });
@@ -179,13 +184,15 @@ async function walk(dist, label) {
           afterFirstMs: mine.length ? Math.max(0, changedAt - Math.min(...mine.map((r) => r.start))) : 0,
           twice,
           timedOut: Date.now() > limit,
+          // The first ask of an endpoint an older server lacks costs the fallback's round trip.
+          missingAsked: mine.some((r) => missing.some((m) => r.path === '/api' + m)),
         };
       }
     }
   }
 
   const rows = [];
-  for (const screen of screens) {
+  for (const screen of missing.length ? ['home'] : screens) {
     const { context, tab, requests } = await newTab();
     const t0 = Date.now();
     await tab.goto(server.url + '/#/' + screen);
@@ -204,16 +211,19 @@ async function walk(dist, label) {
     }, '/' + route);
     return t0;
   };
-  for (const screen of [...screens.slice(1), 'home']) {
+  const moves = [...screens.slice(1), 'home'];
+  for (const screen of missing.length ? [...moves, ...moves] : moves) {
     if (screen === 'home') await settle(tab, requests, await go('settings'), 'settings', 'between');
     const t0 = await go(screen);
     rows.push(await settle(tab, requests, t0, screen, 'move'));
     if (screen !== 'home') await settle(tab, requests, await go('home'), 'home', 'between');
   }
+  // One session: the tab of the moves, from its start on.
+  const asks = missing.map((m) => [m, requests.filter((r) => r.path === '/api' + m).length]);
   await context.close();
   await browser.close();
   server.close();
-  return { label, rows };
+  return { label, rows, asks };
 }
 
 /** The goals of one row: an empty list when it meets them. */
@@ -221,18 +231,19 @@ function missed(r) {
   const out = [];
   // Each request starts once what it needs is known: the screen's data in one round trip, two
   // where they depend on each other.
-  const dataGoal = DEPENDENT.has(r.screen) ? 2 : 1;
+  const extra = r.missingAsked ? 1 : 0;
+  const dataGoal = (DEPENDENT.has(r.screen) ? 2 : 1) + extra;
   if (r.dataChain > dataGoal) out.push(`data chain ${r.dataChain} > ${dataGoal}`);
   // A fresh start: within 2 round trips of the first request plus the pictures' one; a move:
   // pictures and models one round trip after the data they are named in.
-  const goal = r.kind === 'fresh' ? 3 : dataGoal + 1;
+  const goal = r.kind === 'fresh' ? 3 + extra : dataGoal + 1;
   if (r.chain > goal) out.push(`chain ${r.chain} > ${goal}`);
   if (r.twice.length > 0) out.push('asked twice: ' + r.twice.join(', '));
   if (r.timedOut) out.push('never settled');
   return out;
 }
 
-function print({ label, rows }) {
+function print({ label, rows, asks }) {
   console.log(`\n${label}: ${DELAY} ms added to every request, main area still for ${QUIET_MS} ms`);
   console.log('kind   screen               requests  chain  data chain  settled ms  after the first request (ms, round trips)  goals');
   let fails = 0;
@@ -243,19 +254,36 @@ function print({ label, rows }) {
       `${r.kind.padEnd(6)} ${r.screen.padEnd(20)} ${String(r.requests).padStart(8)}  ${String(r.chain).padStart(5)}  ${String(r.dataChain).padStart(10)}  ${String(r.settleMs).padStart(10)}  ${String(r.afterFirstMs).padStart(8)} ${('(' + (r.afterFirstMs / DELAY).toFixed(1) + ')').padStart(7)}                          ${m.length ? 'MISSED ' + m.join('; ') : 'met'}`,
     );
   }
-  const sum = (kind) => rows.filter((r) => r.kind === kind).reduce((a, r) => a + r.settleMs, 0);
-  console.log(`${label}: ${rows.length - fails} of ${rows.length} rows meet the goals; settled in total: fresh ${sum('fresh')} ms, moves ${sum('move')} ms`);
+  const sum = (kind) => rows.filter((r) => r.kind === kind).reduce((a, r) => a + r.afterFirstMs, 0);
+  for (const [path, n] of asks) {
+    // Remembered for the session: asked once, then the fallback at once.
+    if (n > 1) fails++;
+    console.log(`${label}: the missing ${path} asked ${n} time(s) in the session (goal: once)`);
+  }
+  console.log(`${label}: ${rows.length - fails} of ${rows.length + asks.length} rows meet the goals; settled after the first request, in total: fresh starts ${sum('fresh')} ms, moves ${sum('move')} ms`);
   return fails;
 }
 
+const OLDER = ['/launcher/v2/home', '/launcher/v2/store', '/launcher/v2/token-packs'];
 const runs = [];
-if (process.env.TARNWICK_UI_BASE_DIST) runs.push(await walk(resolve(process.env.TARNWICK_UI_BASE_DIST), 'before (TARNWICK_UI_BASE_DIST)'));
+const base = process.env.TARNWICK_UI_BASE_DIST ? resolve(process.env.TARNWICK_UI_BASE_DIST) : null;
+if (base) runs.push(await walk(base, 'before (TARNWICK_UI_BASE_DIST)'));
 runs.push(await walk(builtPage(), 'this page'));
+const olderRuns = [];
+if (base) olderRuns.push(await walk(base, 'before, older server', OLDER));
+olderRuns.push(await walk(builtPage(), 'this page, older server', OLDER));
 console.log(`load average ${loadavg().map((x) => x.toFixed(1)).join(' ')}`);
 let fails = 0;
 for (const r of runs) fails = print(r);
+for (const r of olderRuns) {
+  const f = print(r);
+  if (r === olderRuns.at(-1)) fails += f;
+}
 if (runs.length === 2) {
-  const total = (run, kind) => run.rows.filter((r) => r.kind === kind).reduce((a, r) => a + r.settleMs, 0);
-  for (const kind of ['fresh', 'move']) console.log(`${kind}: before ${total(runs[0], kind)} ms, now ${total(runs[1], kind)} ms, ratio now/before ${(total(runs[1], kind) / total(runs[0], kind)).toFixed(2)}`);
+  // The peer is the page before: the same walk, the same server, the same run.
+  const total = (run, kind) => run.rows.filter((r) => r.kind === kind).reduce((a, r) => a + r.afterFirstMs, 0);
+  for (const [a, b] of [[runs[0], runs[1]], olderRuns])
+    for (const kind of ['fresh', 'move'])
+      console.log(`${b.label}, ${kind}: settled after the first request in ${total(b, kind)} ms against ${total(a, kind)} ms before, ratio ${(total(b, kind) / total(a, kind)).toFixed(2)}`);
 }
 process.exit(fails === 0 ? 0 : 1);

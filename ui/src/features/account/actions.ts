@@ -17,13 +17,14 @@ export class AccountActions {
    */
   async loadAccount(withExtras = true): Promise<void> {
     const f = this.frame;
+    const asked = f.api.profiles();
     if (withExtras) {
       void f.services.loadHome();
       void f.services.loadStore();
     }
     let wallet: Promise<void> | null = null;
     try {
-      const a = await f.api.profiles();
+      const a = await asked;
       const profiles: Profile[] = Array.isArray(a.profiles) ? a.profiles : [];
       const wanted = [f.state.profile, f.state.session.lastProfile];
       const chosen = wanted.map((w) => profiles.find((p) => w && p.login_username === w)).find(Boolean) ?? profiles[0] ?? null;
