@@ -260,7 +260,7 @@ function print({ label, rows, asks }) {
     if (n > 1) fails++;
     console.log(`${label}: the missing ${path} asked ${n} time(s) in the session (goal: once)`);
   }
-  console.log(`${label}: ${rows.length - fails} of ${rows.length + asks.length} rows meet the goals; settled after the first request, in total: fresh starts ${sum('fresh')} ms, moves ${sum('move')} ms`);
+  console.log(`${label}: ${rows.length + asks.length - fails} of ${rows.length + asks.length} rows meet the goals; settled after the first request, in total: fresh starts ${sum('fresh')} ms, moves ${sum('move')} ms`);
   return fails;
 }
 

@@ -1,7 +1,7 @@
 // The Trading Post: open offers asked on entering, and once a changed search has been still for
-// 250 ms (only the newest answer shown), recent trades on entering and every 30 s while the screen is shown; the home
-// screen's activity list every 60 s while it is shown; the item-picture service's address from the
-// server's configuration, asked once.
+// 250 ms (only the newest answer shown); recent trades on entering and every 30 s while the screen
+// is shown; the home screen's activity list every 60 s while it is shown; the item-picture
+// service's address from the server's configuration, asked once.
 import type { Offer, Trade } from '../../components/TradingPost';
 import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
