@@ -1,6 +1,10 @@
 // The page's client of the game server. Every call goes through the host's `http` operation
 // (inside the launcher the core adds the base address and the session; in mock mode the mock
 // host answers from the sample server, which speaks the same wire, so the same rules apply).
+// Reads are shared: a GET asked while the same GET is under way joins it, item models are kept,
+// and an endpoint an older server lacks is remembered, so its fallback is asked at once. All of
+// it lasts until `forget` (sign-out and a session's end); any POST ends the sharing of reads
+// under way, since what they read may have changed.
 import type { HttpAnswer } from '../host/commands';
 import { missingEndpoint, type PageHost } from '../host/pageHost';
 import { convertBonds, convertPacks, legacyPacks, type BondsOffer, type TokenPackList } from './packsModel';
@@ -13,6 +17,7 @@ import { readOffers, readTrades, type Offer, type Trade } from './marketModel';
 import { countOrNull, encodePart, numberOrNull, texts } from './read';
 import { convertShop, type PersonalShop, type RerollOffer } from './shopModel';
 import { convertStore, type StoreRecord } from './storeModel';
+import { SharedLoads } from '../util/shared';
 
 const NOT_ANSWERING = 'The server is not answering.';
 /** An answer without the part the page needs. */
@@ -59,10 +64,23 @@ export interface WorldStatus {
 }
 
 export class ServerApi {
+  private loads = new SharedLoads();
+  /** Paths this server answered as missing; cleared by `forget`. */
+  private missing = new Set<string>();
+  /** Counts `forget`s, so that an answer of an earlier session remembers nothing. */
+  private session = 0;
+
   constructor(
     private host: Pick<PageHost, 'http'>,
     private signedIn: () => boolean = () => true,
   ) {}
+
+  /** Sign-out and a session's end: nothing read so far is shared with what comes next. */
+  forget(): void {
+    this.loads.forget();
+    this.missing.clear();
+    this.session++;
+  }
 
   /** The transport: one request, the answer object or an `ApiError`. */
   async req(method: string, path: string, body?: unknown): Promise<Record<string, any>> {
@@ -93,11 +111,32 @@ export class ServerApi {
     throw new ApiError(message, answer.status, obj, notJson);
   }
 
+  /** A read, joining the same read under way; never one made before a sign-in or sign-out. */
   private get(path: string) {
-    return this.req('GET', path);
+    return this.loads.join((this.signedIn() ? 'in ' : 'out ') + path, () => this.req('GET', path));
   }
-  private post(path: string, body: unknown = {}) {
-    return this.req('POST', path, body);
+  private async post(path: string, body: unknown = {}) {
+    try {
+      return await this.req('POST', path, body);
+    } finally {
+      this.loads.changed();
+    }
+  }
+
+  /**
+   * A GET of an endpoint that older servers lack: null when this server answers it as missing,
+   * which is remembered, so that the next ask goes to the fallback at once.
+   */
+  private async optional(path: string): Promise<Record<string, any> | null> {
+    if (this.missing.has(path)) return null;
+    const session = this.session;
+    try {
+      return await this.get(path);
+    } catch (e) {
+      if (!isMissing(e)) throw e;
+      if (session === this.session) this.missing.add(path);
+      return null;
+    }
   }
 
   // ---- launcher endpoints ----
@@ -126,7 +165,7 @@ export class ServerApi {
   }
 
   home(): Promise<Record<string, any> | null> {
-    return orMissing(this.get('/launcher/v2/home'), null);
+    return this.optional('/launcher/v2/home');
   }
 
   async ui(): Promise<{ nav: NavTab[]; strings: Record<string, string> } | null> {
@@ -146,21 +185,15 @@ export class ServerApi {
   }
 
   async store(): Promise<StoreRecord> {
-    try {
-      return convertStore(await this.get('/launcher/v2/store'), 'v2');
-    } catch (e) {
-      if (!isMissing(e)) throw e;
-    }
+    const v2 = await this.optional('/launcher/v2/store');
+    if (v2) return convertStore(v2, 'v2');
     if (!this.signedIn()) throw new ApiError('Sign in to see the store.', 401);
     return convertStore(await this.get('/auth/store'), 'v1');
   }
 
   async tokenPacks(): Promise<TokenPackList> {
-    try {
-      return convertPacks(await this.get('/launcher/v2/token-packs'));
-    } catch (e) {
-      if (!isMissing(e)) throw e;
-    }
+    const v2 = await this.optional('/launcher/v2/token-packs');
+    if (v2) return convertPacks(v2);
     if (!this.signedIn()) throw new ApiError('Sign in to buy tokens.', 401);
     return legacyPacks(await this.get('/auth/store'));
   }
@@ -209,8 +242,10 @@ export class ServerApi {
     return orMissing(this.get(path), null);
   }
 
+  /** An item's or creature's model, kept: the icons, turntables and model blocks of one item share one answer. */
   model(kind: 'item' | 'npc', id: number | string) {
-    return orMissing(this.get('/launcher/v2/model/' + kind + '/' + q(String(id))), null);
+    const path = '/launcher/v2/model/' + kind + '/' + q(String(id));
+    return this.loads.keep(path, () => orMissing(this.get(path), null));
   }
 
   async tradingPostOffers(search = ''): Promise<Offer[]> {
@@ -368,6 +403,9 @@ export class ServerApi {
 
   async purchaseStatus(sessionId: string): Promise<string> {
     const a = await this.get('/auth/store/status?session=' + q(sessionId));
-    return typeof a.status === 'string' ? a.status : 'pending';
+    const status = typeof a.status === 'string' ? a.status : 'pending';
+    // A purchase that ended changed the balance: a balance read under way is from before.
+    if (status !== 'pending') this.loads.changed();
+    return status;
   }
 }

@@ -251,8 +251,12 @@ export class Frame {
     this.merge({ session: SIGNED_OUT, ...this.hooks.signedOut, dialog: null, route: '/home' });
   }
 
-  /** Stops every feature's work; one that fails to stop does not keep the others going. */
+  /**
+   * Stops every feature's work; one that fails to stop does not keep the others going. The
+   * server client forgets what it shared and remembered, so the next session asks afresh.
+   */
   private stopWork(): void {
+    this.api.forget();
     for (const stop of this.hooks.stopWork) {
       try {
         stop();

@@ -7,7 +7,7 @@ import type { Settings } from '../host/commands';
 
 export interface FrameServices {
   // account
-  /** Characters and balance; with `withExtras` then home, store and the creator-code prompt. */
+  /** Characters and balance; with `withExtras` also home and the store (asked with them), then the creator-code prompt. */
   loadAccount(withExtras: boolean): Promise<void>;
   /** The balance alone; a 401 ends the session, other failures are left. */
   loadWallet(): Promise<void>;

@@ -23,7 +23,9 @@ afterEach(() => {
 });
 
 test('the podium viewer: spin, pitch 6, fill 0.95, zoom 1.1, not zoomable, the fixed tooltip', async () => {
-  const frame = { api: { podiumModel: async () => ({ format: 1 }) } };
+  const frame: any = { api: { podiumModel: async () => ({ format: 1 }) } };
+  const made = new Map();
+  frame.use = (A: any) => made.get(A) ?? made.set(A, new A(frame)).get(A);
   root = document.createElement('div');
   document.body.appendChild(root);
   await act(async () => {

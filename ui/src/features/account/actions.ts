@@ -11,11 +11,20 @@ export const K_CREATOR = 'tarnwick.creatorAsked.';
 export class AccountActions {
   constructor(private frame: Frame) {}
 
-  /** Characters and balance; then, unless told otherwise, home, store and the creator code. */
+  /**
+   * Characters and balance; unless told otherwise also home and the store, asked together with
+   * the characters (neither needs them), and then the creator code (it needs the account).
+   */
   async loadAccount(withExtras = true): Promise<void> {
     const f = this.frame;
+    const asked = f.api.profiles();
+    if (withExtras) {
+      void f.services.loadHome();
+      void f.services.loadStore();
+    }
+    let wallet: Promise<void> | null = null;
     try {
-      const a = await f.api.profiles();
+      const a = await asked;
       const profiles: Profile[] = Array.isArray(a.profiles) ? a.profiles : [];
       const wanted = [f.state.profile, f.state.session.lastProfile];
       const chosen = wanted.map((w) => profiles.find((p) => w && p.login_username === w)).find(Boolean) ?? profiles[0] ?? null;
@@ -26,7 +35,8 @@ export class AccountActions {
         tokens: typeof a.tokens === 'number' ? a.tokens : f.state.tokens,
         paidTokens: typeof a.paid_tokens === 'number' ? a.paid_tokens : f.state.paidTokens,
       });
-      if (!('tokens' in a)) await this.loadWallet(true);
+      // An answer without the balance: the wallet gives it, while the rest goes on.
+      if (!('tokens' in a)) wallet = this.loadWallet();
     } catch (e) {
       if (endsSession(e)) {
         f.endSession();
@@ -34,11 +44,8 @@ export class AccountActions {
       }
       console.error('account load failed', e);
     }
-    if (withExtras) {
-      void f.services.loadHome();
-      void f.services.loadStore();
-      void this.askCreatorCode();
-    }
+    if (withExtras && f.state.session.signedIn) void this.askCreatorCode();
+    await wallet;
   }
 
   /** Reloads the balance alone (after purchases); `rethrow` leaves failures to the caller. */

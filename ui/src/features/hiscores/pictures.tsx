@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { PagePictures } from '../../components/ProductPicture';
 import { useFrame } from '../../frame/context';
 import { mountModelViewer, TOOLTIP_FIXED, type ModelViewer } from '../../models/index';
+import { HiscoresActions } from './actions';
 
 export interface PodiumFigureProps {
   rank: number;
@@ -24,7 +25,8 @@ export function PodiumFigure({ rank, name, board, gameMode, xpMode }: PodiumFigu
     let viewer: ModelViewer | null = null;
     let gone = false;
     setShown(false);
-    frame.api
+    frame
+      .use(HiscoresActions)
       .podiumModel(rank, board, gameMode, xpMode)
       .then((json) => {
         if (gone || !json || !slot.current) return;

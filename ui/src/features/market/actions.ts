@@ -1,7 +1,7 @@
-// The Trading Post: open offers asked once the search has been still for 250 ms (only the newest
-// answer shown), recent trades on entering and every 30 s while the screen is shown; the home
-// screen's activity list every 60 s while it is shown; the item-picture service's address from the
-// server's configuration, asked once.
+// The Trading Post: open offers asked on entering, and once a changed search has been still for
+// 250 ms (only the newest answer shown); recent trades on entering and every 30 s while the screen
+// is shown; the home screen's activity list every 60 s while it is shown; the item-picture
+// service's address from the server's configuration, asked once.
 import type { Offer, Trade } from '../../components/TradingPost';
 import type { Frame } from '../../frame/controller';
 import { errorText } from '../../util/format';
@@ -46,10 +46,15 @@ export class MarketActions {
     this.frame.merge({ market: { ...this.frame.state.market, ...part } });
   }
 
-  /** Entering the screen: the offers for the current search and the trades, then every 30 s. */
+  /**
+   * Entering the screen: the offers for the current search at once (the wait is for a search
+   * being typed, and this one is not changing), and the trades, then every 30 s.
+   */
   enter(): void {
     this.config.run();
-    this.searchChanged(this.frame.state.market.search);
+    this.frame.timers.clearTimeout(this.searchTimer);
+    this.searchTimer = null;
+    void this.loadOffers(this.frame.state.market.search);
     this.trades.start();
   }
 
@@ -67,6 +72,7 @@ export class MarketActions {
     this.hideActivity();
   }
 
+  /** The search text changed: its offers are asked once it has been still for 250 ms. */
   searchChanged(text: string): void {
     this.set({ search: text });
     this.frame.timers.clearTimeout(this.searchTimer);

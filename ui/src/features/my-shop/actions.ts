@@ -69,10 +69,12 @@ export class MyShopActions {
     if (failed.length > 0) throw failed[0];
   }
 
-  /** Entering the screen, and the end time passing while it is shown: both loaded afresh. */
+  /**
+   * Entering the screen, and the end time passing while it is shown: both loaded afresh, and
+   * together, since the offer does not need the shop's answer.
+   */
   async enter(): Promise<void> {
-    await this.loadShop(true);
-    await this.loadReroll();
+    await Promise.all([this.loadShop(true), this.loadReroll().catch((e) => console.error('re-roll offer failed', e))]);
   }
 
   /**
