@@ -9,30 +9,18 @@
 // and compositor coordinates are the same. Otherwise the headless backend draws in memory.
 import { execFile, execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { PNG } from 'pngjs';
 import { WebDriver } from 'selenium-webdriver';
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
-import { invoke, startXvfb, stop, until } from './window.mjs';
+import { invoke, startDriver, startXvfb, stop, until } from './window.mjs';
 import { pageIdle, pointerSeen } from './x11.mjs';
 
 const SOCKET = 'wayland-tw';
 const MARGIN = 64;
 // The page's title bar: it spans the top of the window, so it tells where the window is.
 const TITLE_BAR = 0x0f0c08;
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // A grey desktop without a panel or animations: a maximised window covers the whole output,
 // and a picture shows each state at once.
@@ -130,18 +118,8 @@ export async function startWaylandRig({ nested = false, width = 1600, height = 1
       );
     });
 
-    const port = await freePort();
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+    const { child: driver, url } = await startDriver(env);
     children.push(driver);
-    await until('WebKitWebDriver to listen', () =>
-      new Promise((resolve) => {
-        const s = net.connect(port, '127.0.0.1', () => {
-          s.end();
-          resolve(true);
-        });
-        s.on('error', () => resolve(false));
-      }),
-    );
     if (display) {
       execFileSync('xdotool', ['mousemove', String(width + MARGIN / 2), String(height + MARGIN / 2)], {
         env: { ...process.env, DISPLAY: display },
@@ -155,7 +133,7 @@ export async function startWaylandRig({ nested = false, width = 1600, height = 1
       scale,
       width, // the output, in device pixels
       height,
-      url: `http://127.0.0.1:${port}`,
+      url,
       async session(binary, extraArgs = []) {
         const args = ['--automation', `-Dtarnwick.home=${dirs.home}`, ...extraArgs];
         const caps = { 'webkitgtk:browserOptions': { binary, args } };

@@ -40,6 +40,23 @@ function freePort() {
   });
 }
 
+// WebKitWebDriver on a free port of loopback, with the display environment `env`; resolves once
+// it listens, with its process and address.
+export async function startDriver(env) {
+  const port = await freePort();
+  const child = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+  await until('WebKitWebDriver to listen', () =>
+    new Promise((resolve) => {
+      const s = net.connect(port, '127.0.0.1', () => {
+        s.end();
+        resolve(true);
+      });
+      s.on('error', () => resolve(false));
+    }),
+  );
+  return { child, url: `http://127.0.0.1:${port}` };
+}
+
 // Xvfb picks its own free display number and reports it on a pipe (also the X server a nested
 // compositor runs in, lib/wayland.mjs); `screen` is WIDTHxHEIGHT.
 export async function startXvfb(screen = '1920x1080') {
@@ -150,24 +167,14 @@ export async function startRig({ windowManager = false, env: extraEnv = {}, scre
       throw e;
     }
   }
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
-  await until('WebKitWebDriver to listen', () =>
-    new Promise((resolve) => {
-      const s = net.connect(port, '127.0.0.1', () => {
-        s.end();
-        resolve(true);
-      });
-      s.on('error', () => resolve(false));
-    }),
-  );
+  const { child: driver, url } = await startDriver(env);
   const rig = {
     root,
     dirs,
     opened,
     env,
     display: xvfb.display,
-    url: `http://127.0.0.1:${port}`,
+    url,
     // A session whose browser is `binary --automation ...`; the launcher's home is private.
     async session(binary, extraArgs = [], { automation = true } = {}) {
       const args = [...(automation ? ['--automation'] : []), `-Dtarnwick.home=${dirs.home}`, ...extraArgs];

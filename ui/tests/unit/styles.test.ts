@@ -36,11 +36,10 @@ function cssFiles(dir: string): string[] {
   });
 }
 
-/** The selectors (at-rule blocks opened) and the animation names of one sheet. */
-function readSheet(css: string): { selectors: string[]; keyframes: string[] } {
+/** Walks a sheet's blocks, comments left out: `visit` gets each block's prelude and body and
+ * says whether to walk into it (an at-rule's block). */
+function eachBlock(css: string, visit: (prelude: string, body: string) => boolean): void {
   const text = css.replace(/\/\*[\s\S]*?\*\//g, '');
-  const selectors: string[] = [];
-  const keyframes: string[] = [];
   const walk = (from: number, to: number) => {
     let i = from;
     while (i < to) {
@@ -52,46 +51,41 @@ function readSheet(css: string): { selectors: string[]; keyframes: string[] } {
         if (text[close] === '{') depth++;
         else if (text[close] === '}' && --depth === 0) break;
       }
-      const prelude = text.slice(i, open).trim();
-      if (prelude.startsWith('@keyframes')) keyframes.push(prelude.slice('@keyframes'.length).trim());
-      else if (prelude.startsWith('@')) walk(open + 1, close);
-      else selectors.push(...splitTop(prelude));
+      if (visit(text.slice(i, open).trim(), text.slice(open + 1, close))) walk(open + 1, close);
       i = close + 1;
     }
   };
   walk(0, text.length);
+}
+
+/** The selectors (at-rule blocks opened) and the animation names of one sheet. */
+function readSheet(css: string): { selectors: string[]; keyframes: string[] } {
+  const selectors: string[] = [];
+  const keyframes: string[] = [];
+  eachBlock(css, (prelude) => {
+    if (prelude.startsWith('@keyframes')) keyframes.push(prelude.slice('@keyframes'.length).trim());
+    else if (prelude.startsWith('@')) return true;
+    else selectors.push(...splitTop(prelude));
+    return false;
+  });
   return { selectors, keyframes };
 }
 
 /** The rules of one sheet (inside at-rules too) as their selector text and declarations. */
 function readRules(css: string): { selector: string; declarations: Map<string, string> }[] {
-  const text = css.replace(/\/\*[\s\S]*?\*\//g, '');
   const rules: { selector: string; declarations: Map<string, string> }[] = [];
-  const walk = (from: number, to: number) => {
-    let i = from;
-    while (i < to) {
-      const open = text.indexOf('{', i);
-      if (open < 0 || open >= to) return;
-      let depth = 0;
-      let close = open;
-      for (; close < to; close++) {
-        if (text[close] === '{') depth++;
-        else if (text[close] === '}' && --depth === 0) break;
+  eachBlock(css, (prelude, body) => {
+    if (prelude.startsWith('@media') || prelude.startsWith('@supports')) return true;
+    if (!prelude.startsWith('@')) {
+      const declarations = new Map<string, string>();
+      for (const d of body.split(';')) {
+        const colon = d.indexOf(':');
+        if (colon > 0) declarations.set(d.slice(0, colon).trim().toLowerCase(), d.slice(colon + 1).trim().replace(/\s+/g, ' '));
       }
-      const prelude = text.slice(i, open).trim();
-      if (prelude.startsWith('@media') || prelude.startsWith('@supports')) walk(open + 1, close);
-      else if (!prelude.startsWith('@')) {
-        const declarations = new Map<string, string>();
-        for (const d of text.slice(open + 1, close).split(';')) {
-          const colon = d.indexOf(':');
-          if (colon > 0) declarations.set(d.slice(0, colon).trim().toLowerCase(), d.slice(colon + 1).trim().replace(/\s+/g, ' '));
-        }
-        rules.push({ selector: prelude.replace(/\s+/g, ' '), declarations });
-      }
-      i = close + 1;
+      rules.push({ selector: prelude.replace(/\s+/g, ' '), declarations });
     }
-  };
-  walk(0, text.length);
+    return false;
+  });
   return rules;
 }
 
