@@ -182,7 +182,7 @@ try {
         const seen = await probe(session);
         row({ name: `${screen.name}, caret blinking`, percent: await cpuPercent(pid, seconds), seen, moves: 'the caret blinks', question: 'blinking' });
         await delay(Math.max(0, opened + BLINK_TIMEOUT_MS + 2000 - Date.now()));
-        row({ name: `${screen.name}, after the blink timeout`, percent: await cpuPercent(pid, seconds), seen: await probe(session), question: 'steady' });
+        row({ name: `${screen.name}, after the blink timeout`, percent: await cpuPercent(pid, seconds), seen: await probe(session) });
         continue;
       }
       await goTo(session, screen.route);
@@ -209,10 +209,9 @@ try {
 
   // The floor: WebKit's own cost of a page that does nothing, in a window of the same size; and
   // of the same page with a focused field, its caret blinking (WebKitGTK blinks it for as long as
-  // the field has the focus) and steady (the desktop's blinking turned off).
+  // the field has the focus).
   const floors = {};
-  for (const [key, query] of [['still', []], ['blinking', ['field']], ['steady', ['field']]]) {
-    if (key === 'steady') fs.appendFileSync(`${rig.dirs.config}/gtk-3.0/settings.ini`, 'gtk-cursor-blink=false\n');
+  for (const [key, query] of [['still', []], ['blinking', ['field']]]) {
     const child = spawn(bare, [staticPage, ...query], { env: rig.env, stdio: 'ignore' });
     try {
       await delay(SETTLE_MS);
@@ -228,7 +227,7 @@ try {
   console.log(`idle CPU ${wm}, percent of one CPU over ${seconds} s per screen, pointer away`);
   console.log(
     `  floor: the bare window on a static page ${floor.toFixed(2)} %; with a focused field ${floors.blinking.toFixed(2)} % ` +
-      `(its caret blinking), ${floors.steady.toFixed(2)} % (steady)`,
+      `(its caret blinking)`,
   );
   let failed = false;
   for (const r of rows) {
@@ -236,7 +235,7 @@ try {
     const goal = r.minimised ? MINIMISED_GOAL : GOAL;
     const verdict = r.moves ? `reported: ${r.moves}` : r.percent <= goal ? `ok (goal at most ${goal} %)` : `OVER the goal of ${goal} %`;
     if (!r.moves && r.percent > goal) failed = true;
-    // A focused field is measured against the bare window with one too.
+    // The blinking caret is measured against the bare window's too.
     const field = r.question ? `; against the bare window's focused field ${(r.percent / Math.max(floors[r.question], 0.01)).toFixed(2)}` : '';
     console.log(`  ${r.name.padEnd(52)} ${r.percent.toFixed(2).padStart(6)} %  floor ${floor.toFixed(2)} %  ratio ${ratio.padStart(6)}  ${verdict}${field}`);
   }
