@@ -27,7 +27,9 @@ if (!staticPage || !fs.existsSync(staticPage)) throw new Error(`TW_STATIC must n
 // Percent of one CPU that a screen where nothing moves may cost, and a minimised window.
 const GOAL = 2;
 const MINIMISED_GOAL = 0.5;
-// Loads and their pictures are in within a few seconds in mock mode.
+// Mock answers come within a second of entering a screen; what runs after that counts, as a
+// player sees it (the floors, which load nothing, start once their page has settled).
+const ENTER_MS = 1500;
 const SETTLE_MS = 5000;
 // GTK's default gtk-cursor-blink-timeout: a focused field stops blinking after it.
 const BLINK_TIMEOUT_MS = 10_000;
@@ -186,9 +188,9 @@ try {
         continue;
       }
       await goTo(session, screen.route);
-      await delay(SETTLE_MS);
-      const seen = await probe(session);
-      row({ ...screen, percent: await cpuPercent(pid, seconds), seen });
+      await delay(ENTER_MS);
+      const percent = await cpuPercent(pid, seconds);
+      row({ ...screen, percent, seen: await probe(session) });
     }
     if (withWm) {
       // Minimised on a screen where much moves: everything that only serves the screen holds.
