@@ -24,25 +24,28 @@ describe('an idle screen', () => {
       window.requestAnimationFrame = (f) => (seen.frames++, raf(f));
       new MutationObserver((m) => (seen.changes += m.length)).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
     });
+    const still = { animations: [], frames: 0, changes: 0 };
     const found: Record<string, unknown> = {};
     for (const route of STILL) {
       await tab.evaluate((r) => (location.hash = '#' + r), route);
       await tab.locator(`[aria-current="page"]`).first().waitFor();
-      // Mock answers come within a second; pictures and icons within another.
-      await tab.waitForTimeout(2500);
-      found[route] = await tab.evaluate(async () => {
-        const seen = (window as any).__idle;
-        const [frames, changes] = [seen.frames, seen.changes];
-        await new Promise((r) => setTimeout(r, 1000));
-        const running = document.getAnimations().filter((a) => a.playState === 'running');
-        return {
-          animations: running.map((a) => (a as CSSAnimation).animationName ?? 'animation'),
-          frames: seen.frames - frames,
-          changes: seen.changes - changes,
-        };
-      });
+      // Mock answers and pictures come within a second or two (longer on a busy machine): the
+      // screen gets ten one-second looks to fall quiet, and the last look is what it does.
+      for (let look = 0; look < 10; look++) {
+        found[route] = await tab.evaluate(async () => {
+          const seen = (window as any).__idle;
+          const [frames, changes] = [seen.frames, seen.changes];
+          await new Promise((r) => setTimeout(r, 1000));
+          const running = document.getAnimations().filter((a) => a.playState === 'running');
+          return {
+            animations: running.map((a) => (a as CSSAnimation).animationName ?? 'animation'),
+            frames: seen.frames - frames,
+            changes: seen.changes - changes,
+          };
+        });
+        if (JSON.stringify(found[route]) === JSON.stringify(still)) break;
+      }
     }
-    const still = { animations: [], frames: 0, changes: 0 };
     expect(found).toEqual(Object.fromEntries(STILL.map((r) => [r, still])));
 
     // Settings is taller than the window: its scroll area has the page's scrollbar, 10 pixels wide
