@@ -106,6 +106,67 @@ void respond_empty(WebKitURISchemeRequest* request, guint status, const char* re
     g_bytes_unref(empty);
 }
 
+// WebKitGTK blinks the caret of a focused field for as long as it keeps the focus, where GTK's
+// own fields stop once the desktop's gtk-cursor-blink-timeout (10 s by default) passes without
+// input; each blink redraws the whole view, a few per cent of a CPU where drawing has no GPU.
+// The view gets GTK's behaviour: after that time without a key or button press (or the window
+// coming back into focus) blinking goes off, and the next one gives the desktop's setting back.
+class CaretBlinkTimeout {
+public:
+    static void attach(GtkWidget* view) {
+        g_object_set_data_full(G_OBJECT(view), "tw-caret-blink-timeout", new CaretBlinkTimeout(view),
+                               [](gpointer self) { delete static_cast<CaretBlinkTimeout*>(self); });
+    }
+
+private:
+    explicit CaretBlinkTimeout(GtkWidget* view) : settings_(gtk_widget_get_settings(view)) {
+        g_signal_connect(view, "key-press-event", G_CALLBACK(&CaretBlinkTimeout::on_input), this);
+        g_signal_connect(view, "button-press-event", G_CALLBACK(&CaretBlinkTimeout::on_input), this);
+        g_signal_connect(view, "focus-in-event", G_CALLBACK(&CaretBlinkTimeout::on_input), this);
+        arm();
+    }
+    ~CaretBlinkTimeout() {
+        if (timer_) g_source_remove(timer_);
+        if (stopped_) gtk_settings_reset_property(settings_, "gtk-cursor-blink");
+    }
+
+    static gboolean on_input(GtkWidget*, GdkEvent*, gpointer self) {
+        static_cast<CaretBlinkTimeout*>(self)->input();
+        return FALSE;  // the view handles the event as before
+    }
+
+    void input() {
+        if (stopped_) {
+            stopped_ = false;
+            gtk_settings_reset_property(settings_, "gtk-cursor-blink");
+        }
+        arm();
+    }
+
+    void arm() {
+        if (timer_) g_source_remove(timer_);
+        timer_ = 0;
+        gboolean blink = FALSE;
+        gint seconds = 0;
+        g_object_get(settings_, "gtk-cursor-blink", &blink, "gtk-cursor-blink-timeout", &seconds, nullptr);
+        // A desktop that does not blink, or blinks for ever (G_MAXINT), is left as it is.
+        if (!blink || seconds <= 0 || seconds == G_MAXINT) return;
+        timer_ = g_timeout_add_seconds(static_cast<guint>(seconds), &CaretBlinkTimeout::on_timeout, this);
+    }
+
+    static gboolean on_timeout(gpointer data) {
+        auto* self = static_cast<CaretBlinkTimeout*>(data);
+        self->timer_ = 0;
+        self->stopped_ = true;
+        g_object_set(self->settings_, "gtk-cursor-blink", FALSE, nullptr);
+        return G_SOURCE_REMOVE;
+    }
+
+    GtkSettings* settings_;
+    guint timer_ = 0;
+    bool stopped_ = false;
+};
+
 class GtkShell final : public Platform, public EventSink {
 public:
     GtkShell(App& app, const CommandRouter& router, const ShellOptions& options)
@@ -224,6 +285,7 @@ public:
         g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkShell::on_button_press), this);
         g_signal_connect(view_, "button-release-event", G_CALLBACK(&GtkShell::on_button_release), this);
         g_signal_connect(view_, "motion-notify-event", G_CALLBACK(&GtkShell::on_motion), this);
+        CaretBlinkTimeout::attach(GTK_WIDGET(view_));
         // window.close() and a WebDriver session closing its window end the launcher.
         g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](GtkShell* shell) { shell->window_op(WindowOp::Close); }),
                                  this);

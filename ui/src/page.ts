@@ -3,7 +3,7 @@ import { hostFor, type MockKit } from './host/mockHost';
 import { DEFAULT_SETTINGS, type PageHost } from './host/pageHost';
 import { Frame } from './frame/controller';
 import type { PageState } from './state/store';
-import type { Timers } from './util/timers';
+import type { Timers, Visibility } from './util/timers';
 import { FEATURE_START, connectFeatures } from './features/index';
 import { AccountActions } from './features/account/actions';
 import { HomeActions } from './features/home/actions';
@@ -14,6 +14,7 @@ import { StoreActions } from './features/store/actions';
 export interface PageOptions {
   host: PageHost;
   timers?: Timers;
+  visibility?: Visibility;
   /** The page address's query text (for the mock value). */
   search?: string;
   hash?: string;
@@ -87,8 +88,10 @@ export class Page {
     const c = f.state.client;
     if (host.updatesAtBoot && c && !c.upToDate && !c.offline && !c.running && !f.state.launcherUpdating) void play.updateClient();
 
-    f.timers.setInterval(() => void f.use(HomeActions).loadHome(), 60_000);
-    f.timers.setInterval(() => void f.loadUi(), 60_000);
+    // Home content and the navigation table only refresh what is shown; the client state and the
+    // launcher update check go on while the window is minimised.
+    f.screenTimers.setInterval(() => void f.use(HomeActions).loadHome(), 60_000);
+    f.screenTimers.setInterval(() => void f.loadUi(), 60_000);
     f.timers.setInterval(() => {
       if (!f.state.busy && !f.state.client?.running) void play.refreshClient();
     }, 300_000);

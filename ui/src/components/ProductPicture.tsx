@@ -67,7 +67,7 @@ export function RenderSetView(props: { frames: string[]; delays: number[] | null
     let timer: unknown = null;
     let live = true;
     const step = (first: boolean) => {
-      timer = frame.timers.setTimeout(() => {
+      timer = frame.screenTimers.setTimeout(() => {
         if (!live) return;
         i = (i + 1) % frames.length;
         setAt(i);
@@ -77,7 +77,7 @@ export function RenderSetView(props: { frames: string[]; delays: number[] | null
     step(true);
     return () => {
       live = false;
-      frame.timers.clearTimeout(timer);
+      frame.screenTimers.clearTimeout(timer);
     };
   }, [frames, delays, frame]);
   return <img class="render-frame" src={frames[at] ?? frames[0]} alt={alt} onError={onError} />;

@@ -10,7 +10,7 @@ import { computerLabel } from '../util/device';
 import { linkAction, routeOfHash, targetRoute, BUILTIN_NAV, type Target } from '../util/routes';
 import { storage } from '../util/storage';
 import { BUILTIN_STRINGS, lookupText } from '../util/texts';
-import { realTimers, type Timers } from '../util/timers';
+import { documentVisibility, realTimers, whileShown, type Timers, type Visibility } from '../util/timers';
 import { UNCONNECTED, type FrameServices } from './services';
 import { PageStore, SIGNED_OUT, initialState, type Dialog, type FeatureFields, type PageState, type UiConfig } from '../state/store';
 
@@ -50,6 +50,8 @@ export interface FrameOptions {
   /** The features' start values (src/features/index.tsx). */
   start: FeatureFields;
   timers?: Timers;
+  /** Whether the page is shown; the document's visibility by default. */
+  visibility?: Visibility;
   hash?: string;
   /** Where navigation reads and writes the fragment; the browser's location by default. */
   setHash?: (route: string) => void;
@@ -60,7 +62,14 @@ export class Frame {
   host: PageHost;
   api: ServerApi;
   readonly store: PageStore;
+  /** The clock of work that goes on while the window is minimised or hidden. */
   readonly timers: Timers;
+  /**
+   * The clock of work that only serves the screen (polls of what is shown, clocks, render sets
+   * playing, reveal shows): it holds while the page is hidden and catches up once when shown.
+   */
+  readonly screenTimers: Timers;
+  readonly visibility: Visibility;
   readonly hooks: FrameHooks = {
     signedOut: {},
     sessionEnded: {},
@@ -78,6 +87,8 @@ export class Frame {
   constructor(opts: FrameOptions) {
     this.host = opts.host;
     this.timers = opts.timers ?? realTimers;
+    this.visibility = opts.visibility ?? documentVisibility;
+    this.screenTimers = whileShown(this.timers, this.visibility);
     this.setHash = opts.setHash ?? ((route) => (window.location.hash = route));
     this.getHash = opts.getHash ?? (() => window.location.hash);
     this.store = new PageStore(initialState(routeOfHash(opts.hash ?? ''), cachedUi(), opts.start));

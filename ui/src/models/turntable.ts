@@ -3,6 +3,7 @@
 // viewer makes them one at a time and gives the page its turn every 20 pictures.
 import { decodeModel } from './description';
 import { ModelViewer } from './viewer';
+import { documentVisibility, whenShown } from '../util/timers';
 
 export const TURNTABLE_PICTURES = 100;
 export const TURNTABLE_SIZE = 200;
@@ -16,7 +17,7 @@ export interface RenderSet {
 }
 
 export interface TurntableOptions {
-  /** Gives the page its turn (default: a zero timeout). */
+  /** Gives the page its turn (default: a zero timeout, once the page is shown). */
   pause?: () => Promise<void>;
   /** The off-screen canvas for the shared viewer (default: a new canvas element). */
   canvas?: () => HTMLCanvasElement;
@@ -65,7 +66,8 @@ export class Turntables {
       if (!viewer) return null;
       viewer.setModel(model);
       await viewer.texturesSettled();
-      const pause = this.options.pause ?? (() => new Promise<void>((ok) => setTimeout(ok, 0)));
+      // Pictures are made for the screen only: while the window is hidden the work waits.
+      const pause = this.options.pause ?? (() => whenShown(documentVisibility).then(() => new Promise<void>((ok) => setTimeout(ok, 0))));
       for (let i = 0; i < TURNTABLE_PICTURES; i++) {
         frames.push(URL.createObjectURL(await viewer.snapshot(TURNTABLE_SIZE, TURNTABLE_SIZE, i * (360 / TURNTABLE_PICTURES))));
         if ((i + 1) % PICTURES_BETWEEN_PAUSES === 0) await pause();

@@ -7,6 +7,7 @@ import { Page } from '../../src/page';
 import { K_UI, SESSION_ENDED } from '../../src/frame/controller';
 import { mockOfQuery } from '../../src/host/mockHost';
 import { computerLabel, deviceTrustForPlay } from '../../src/util/device';
+import type { Visibility } from '../../src/util/timers';
 import { APP_INFO, CLIENT_OK, FakeBridge, ManualTimers, serverOf, settle, type Handler } from './fakeBridge';
 
 const SIGNED_IN = { signedIn: true, username: 'Wren', avatarUrl: '', lastProfile: 'wren_iron' };
@@ -20,7 +21,7 @@ const PROFILES = {
   ],
 };
 
-function setup(overrides: Record<string, Handler> = {}, server: Record<string, any> = {}) {
+function setup(overrides: Record<string, Handler> = {}, server: Record<string, any> = {}, visibility?: Visibility) {
   const bridge = new FakeBridge({
     app_info: () => APP_INFO,
     session_get: () => SIGNED_IN,
@@ -49,6 +50,7 @@ function setup(overrides: Record<string, Handler> = {}, server: Record<string, a
   const page = new Page({
     host: launcherHost(bridge),
     timers,
+    visibility,
     setHash: (r) => (hash = '#' + r),
     getHash: () => hash,
   });
@@ -76,7 +78,36 @@ describe('boot', () => {
       items: [{ objId: 5, anim: 2, recipe: '' }],
       publish: false,
     });
-    expect(timers.intervals.map((i) => i.ms).sort()).toEqual([300_000, 300_000, 60_000, 60_000]);
+    // The client state and the launcher update check run on intervals; home and navigation on the
+    // screen's clock, a timeout at a time.
+    expect(timers.intervals.map((i) => i.ms)).toEqual([300_000, 300_000]);
+    expect(timers.timeouts.filter((t) => t.ms === 60_000)).toHaveLength(2);
+  });
+
+  test('while the window is hidden home and navigation wait to be shown; the client state check goes on', async () => {
+    let hidden = false;
+    const watchers = new Set<() => void>();
+    const visibility: Visibility = {
+      get hidden() {
+        return hidden;
+      },
+      watch: (fn) => (watchers.add(fn), () => void watchers.delete(fn)),
+    };
+    const { bridge, page, timers } = setup({}, {}, visibility);
+    await page.boot();
+    await settle();
+    const asked = (path: string) => bridge.calls.filter((c) => c.name === 'api_request' && c.args.path === path).length;
+    const states = () => bridge.names().filter((n) => n === 'client_state').length;
+    const [home, ui, client] = [asked('/launcher/v2/home'), asked('/launcher/v2/ui'), states()];
+    hidden = true;
+    timers.fire(60_000);
+    for (const i of timers.intervals) if (i.ms === 300_000) i.fn();
+    await settle();
+    expect([asked('/launcher/v2/home'), asked('/launcher/v2/ui'), states()]).toEqual([home, ui, client + 1]);
+    hidden = false;
+    for (const fn of [...watchers]) fn();
+    await settle();
+    expect([asked('/launcher/v2/home'), asked('/launcher/v2/ui')]).toEqual([home + 1, ui + 1]);
   });
 
   test('an outdated idle client is updated at boot; a running one is not', async () => {

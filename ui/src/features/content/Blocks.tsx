@@ -235,10 +235,10 @@ function useNow(): number {
     let timer: unknown = null;
     const tick = () => {
       setNow(Date.now());
-      timer = frame.timers.setTimeout(tick, 1000);
+      timer = frame.screenTimers.setTimeout(tick, 1000);
     };
-    timer = frame.timers.setTimeout(tick, 1000);
-    return () => frame.timers.clearTimeout(timer);
+    timer = frame.screenTimers.setTimeout(tick, 1000);
+    return () => frame.screenTimers.clearTimeout(timer);
   }, [frame]);
   return now;
 }

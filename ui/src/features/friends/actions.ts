@@ -98,7 +98,8 @@ export class FriendsActions {
 
   private open(c: ChatCharacter, owner: string): void {
     const api = this.frame.api;
-    const timers = this.frame.timers;
+    // The open channel's poll only refreshes the messages shown: it holds while the window is hidden.
+    const timers = this.frame.screenTimers;
     const id = c.account_id;
     const session = new ChannelSession(
       owner,

@@ -24,14 +24,14 @@ export class MarketActions {
   constructor(private frame: Frame) {
     const recent = () => frame.api.tradingPostRecent() as Promise<Trade[]>;
     this.trades = new Poll({
-      timers: frame.timers,
+      timers: frame.screenTimers,
       every: TRADES_EVERY_MS,
       load: recent,
       apply: (trades) => this.set({ trades, tradesError: null }),
       fail: (e) => this.set({ tradesError: errorText(e) }),
     });
     this.activity = new Poll({
-      timers: frame.timers,
+      timers: frame.screenTimers,
       every: ACTIVITY_EVERY_MS,
       load: recent,
       apply: (activity) => frame.merge({ activity, activityFailed: false }),

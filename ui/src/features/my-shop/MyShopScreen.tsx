@@ -17,13 +17,14 @@ import './my-shop.css';
 
 const INTRO = 'Reveal your mystery discounts. See something you like? Buy it before time runs out: these prices are yours alone.';
 
-/** The time, redrawn every second while the screen is shown. */
+/** The time, redrawn every second while the screen is shown and the page visible. */
 function useClock(): number {
+  const frame = useFrame();
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
-    const id = setInterval(() => setNow(Date.now()), 1000);
-    return () => clearInterval(id);
-  }, []);
+    const id = frame.screenTimers.setInterval(() => setNow(Date.now()), 1000);
+    return () => frame.screenTimers.clearTimeout(id);
+  }, [frame]);
   return now;
 }
 

@@ -29,7 +29,7 @@ export class MyShopActions {
 
   constructor(private frame: Frame) {
     this.show = new RevealShow({
-      timers: frame.timers,
+      timers: frame.screenTimers,
       now: () => Date.now(),
       reveal: (slot) => this.askReveal(slot),
       put: (card) => this.put(card),
@@ -83,7 +83,7 @@ export class MyShopActions {
    */
   stop(): void {
     this.show.reset();
-    for (const t of this.spaced) this.frame.timers.clearTimeout(t);
+    for (const t of this.spaced) this.frame.screenTimers.clearTimeout(t);
     this.spaced.clear();
     this.shopLoads.drop();
     this.rerollLoads.drop();
@@ -119,7 +119,7 @@ export class MyShopActions {
     if (!reducedMotion()) return this.show.add(slots);
     slots.forEach((slot, i) => {
       if (i === 0) return void this.revealInPlace(slot);
-      const t = this.frame.timers.setTimeout(() => {
+      const t = this.frame.screenTimers.setTimeout(() => {
         this.spaced.delete(t);
         void this.revealInPlace(slot);
       }, i * REVEAL_ALL_GAP_MS);
@@ -136,7 +136,7 @@ export class MyShopActions {
       const card = await this.askReveal(slot);
       this.put(card);
       f.merge({ myShopTurning: [...f.state.myShopTurning, slot] });
-      f.timers.setTimeout(() => f.merge({ myShopTurning: f.state.myShopTurning.filter((s) => s !== slot) }), TURN_MS);
+      f.screenTimers.setTimeout(() => f.merge({ myShopTurning: f.state.myShopTurning.filter((s) => s !== slot) }), TURN_MS);
     } catch (e) {
       this.failed(e);
     } finally {

@@ -30,15 +30,16 @@ const OLDER_NOTE = 'Payments open a secure checkout (Stripe). Items arrive in ga
 const CARD_ICON = { width: 150, height: 150 };
 const DETAIL_ICON = { width: 240, height: 210 };
 
-/** The time, redrawn every second while `ticking` (limited offers with an end). */
+/** The time, redrawn every second while `ticking` (limited offers with an end) and the page is shown. */
 function useNow(ticking: boolean): number {
+  const frame = useFrame();
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     if (!ticking) return;
     setNow(Date.now());
-    const id = setInterval(() => setNow(Date.now()), 1000);
-    return () => clearInterval(id);
-  }, [ticking]);
+    const id = frame.screenTimers.setInterval(() => setNow(Date.now()), 1000);
+    return () => frame.screenTimers.clearTimeout(id);
+  }, [ticking, frame]);
   return ticking ? now : Date.now();
 }
 

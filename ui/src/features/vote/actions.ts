@@ -9,7 +9,7 @@ export class VoteActions {
 
   constructor(frame: Frame) {
     this.poll = new Poll({
-      timers: frame.timers,
+      timers: frame.screenTimers,
       every: VOTE_RELOAD_MS,
       load: () => frame.api.vote() as Promise<VoteAnswer>,
       apply: (vote) => frame.merge({ vote, voteError: null }),
