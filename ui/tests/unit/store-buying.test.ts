@@ -96,12 +96,20 @@ test.each([
   t.frame.merge({ profiles: [], profile: null });
   const loading = t.frame.services.loadAccount(false);
   await t.store.loadStore();
+  // Pressed twice while waiting: one dialog, the newest press's.
+  t.store.buy(t.frame.state.store!.products[0], 1);
   t.store.buy(t.frame.state.store!.products[0], 2);
   await t.settle();
   expect(t.frame.state.dialog).toBeNull();
   release();
   await loading;
   await t.settle();
-  if (dialog) expect(t.frame.state.dialog).toMatchObject(dialog);
-  else expect([t.frame.state.dialog, t.frame.state.session.signedIn]).toEqual([null, false]);
+  if (!dialog) {
+    expect([t.frame.state.dialog, t.frame.state.session.signedIn]).toEqual([null, false]);
+    return;
+  }
+  expect(t.frame.state.dialog).toMatchObject(dialog);
+  if (dialog.title === 'Buy with tokens') expect(t.frame.state.dialog?.body).toContain('Buy 2 x Arrows');
+  t.frame.closeDialog();
+  expect(t.frame.state.dialog).toBeNull();
 });

@@ -11,19 +11,29 @@ export const K_CREATOR = 'tarnwick.creatorAsked.';
 export class AccountActions {
   /** Settles once the characters answer under way has been taken in (or has failed). */
   private charactersComing: Promise<void> | null = null;
+  /** The press waiting for the characters: a newer one replaces it, so one dialog shows, not two. */
+  private waiting: (() => void) | null = null;
 
   constructor(private frame: Frame) {}
 
   /**
    * Runs `then` once the characters are known: at once when no account load is under way, else
    * after its characters answer, so that a purchase pressed early sees the account's characters.
-   * Dropped when the session is gone by then.
+   * Only the newest of the presses waiting runs; none runs when the session is gone by then.
    */
   afterCharacters(then: () => void): void {
     const coming = this.charactersComing;
-    if (!coming) return then();
+    if (!coming) {
+      this.waiting = null;
+      return then();
+    }
+    const already = this.waiting !== null;
+    this.waiting = then;
+    if (already) return;
     void coming.then(() => {
-      if (this.frame.state.session.signedIn) this.afterCharacters(then);
+      const run = this.waiting;
+      this.waiting = null;
+      if (run && this.frame.state.session.signedIn) this.afterCharacters(run);
     });
   }
 
