@@ -1,7 +1,7 @@
 // The header each screen draws at its top: the screen's title content, then the launcher-update
 // button, the balance, bonds, My Shop and the account menu.
 import type { ComponentChildren } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useFrame, usePageState } from './context';
 import { isGameAccount } from './accountKind';
 import { DiscordMark } from './DiscordMark';
@@ -64,7 +64,9 @@ function AccountMenu() {
   const s = usePageState();
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
+  // Listening from the draw that shows the menu: a plain effect waits for the next painted frame,
+  // and an Escape pressed before it would be lost.
+  useLayoutEffect(() => {
     if (!open) return;
     const close = (e: MouseEvent) => {
       if (box.current && !box.current.contains(e.target as Node)) setOpen(false);

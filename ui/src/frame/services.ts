@@ -12,6 +12,8 @@ export interface FrameServices {
   /** The balance alone; a 401 ends the session, other failures are left. */
   loadWallet(): Promise<void>;
   chooseProfile(login: string): void;
+  /** Runs `then` once the characters are known (at once unless an account load is under way); of several waiting only the newest runs, none if the session ended meanwhile. */
+  afterCharacters(then: () => void): void;
   // home
   loadHome(): Promise<void>;
   /** A character's model (null for none), each name's answer reused for a while. */

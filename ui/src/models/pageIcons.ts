@@ -49,12 +49,23 @@ export async function pageIconTextures(model: DecodedModel): Promise<IconTexture
   return out;
 }
 
-export function pictureToPng(p: Picture): Promise<Blob> {
+/**
+ * The picture as PNG bytes. Encoded at once through toDataURL rather than toBlob: Chromium's
+ * toBlob waits for an idle moment of the page, up to a second a picture, and a busy machine gives
+ * none (a turntable of 100 pictures then took 100 seconds).
+ */
+export async function pictureToPng(p: Picture): Promise<Blob> {
   const c = document.createElement('canvas');
   c.width = p.width;
   c.height = p.height;
   c.getContext('2d')!.putImageData(new ImageData(p.data, p.width, p.height), 0, 0);
-  return new Promise((ok, fail) => c.toBlob((b) => (b ? ok(b) : fail(new Error('The picture could not be made.'))), 'image/png'));
+  const url = c.toDataURL('image/png');
+  const head = 'data:image/png;base64,';
+  if (!url.startsWith(head)) throw new Error('The picture could not be made.');
+  const text = atob(url.slice(head.length));
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return new Blob([bytes], { type: 'image/png' });
 }
 
 /** The icon's pixels for a model description (scaled 2 times unless `scale` says otherwise); null for no picture. */

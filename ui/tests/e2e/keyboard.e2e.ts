@@ -239,6 +239,8 @@ test('the friends chat: leave, join a channel by its owner, type and send', asyn
 
 test('My Shop: a reveal goes on by keys, and a bundle\'s view keeps the focus and gives it back', async () => {
   const tab = await open('?mock#/store/my-shop');
+  // The cards come after the frame: a person waits for them before going to one.
+  await tab.getByRole('button', { name: 'Mystery discount 3: reveal' }).waitFor();
   await reach(tab, 'Mystery discount 3: reveal');
   await tab.keyboard.press('Enter');
   const stage = tab.locator('.reveal-stage');

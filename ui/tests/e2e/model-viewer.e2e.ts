@@ -313,4 +313,28 @@ describe('turntables', () => {
     }, models.item['1004']);
     expect(result).toEqual({ same: true, frames: 100, delays: [2], loads: 3, pauses: 5, none: [null, null], size: [200, 200] });
   });
+
+  test('a page kept busy gets its pictures without waiting for an idle moment', async () => {
+    // A timer task of 20 ms after another leaves the page no idle time, as on a busy machine.
+    // Pictures that waited for idle time (or even one task each) would let a round pass per
+    // picture; made at once, a turntable of 100 lets only a few pass.
+    const rounds = await tab.evaluate(async (model) => {
+      const m = (window as any).models;
+      let rounds = 0;
+      let on = true;
+      const busy = () => {
+        const t = performance.now();
+        while (performance.now() - t < 20);
+        rounds++;
+        if (on) setTimeout(busy, 0);
+      };
+      const t = new m.Turntables(async () => model, { pause: async () => undefined });
+      setTimeout(busy, 0);
+      const set = await t.get(1);
+      on = false;
+      if (set?.frames.length !== 100) throw new Error('no turntable');
+      return rounds;
+    }, models.item['1004']);
+    expect(rounds).toBeLessThan(10);
+  });
 });

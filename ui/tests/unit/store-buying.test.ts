@@ -14,7 +14,7 @@ const PROFILES = [
   { account_id: 2, login_username: 'wren_iron', display_name: 'Iron Wren' },
 ];
 
-function setup(answers: Record<string, [number, unknown] | (() => [number, unknown])>) {
+function setup(answers: Record<string, [number, unknown] | (() => [number, unknown] | Promise<[number, unknown]>)>) {
   const sent: { method: string; path: string; body: any }[] = [];
   const wanted: unknown[] = [];
   const host = {
@@ -22,7 +22,7 @@ function setup(answers: Record<string, [number, unknown] | (() => [number, unkno
     http: async (method: string, path: string, body: string | null) => {
       sent.push({ method, path, body: body && JSON.parse(body) });
       const a = answers[method + ' ' + path] ?? [404, '{"error":"missing"}'];
-      const [status, value] = typeof a === 'function' ? a() : a;
+      const [status, value] = typeof a === 'function' ? await a() : a;
       return { status, body: typeof value === 'string' ? value : JSON.stringify(value) };
     },
     wantRenders: async (items: unknown, publish: boolean) => {
@@ -83,4 +83,33 @@ test('buying: no character, the character picked in the dialog, a success, a 409
   await t.store.buyWithTokens(arrows, 1, 1);
   expect(t.frame.state).toMatchObject({ tokens: 2, dialog: { body: "That didn't work: Pick one of your own characters." } });
   expect(t.stores()).toBe(3);
+});
+
+test.each([
+  ['the characters', [200, { tokens: 100, profiles: PROFILES }], { title: 'Buy with tokens', pick: { value: 'wren' } }],
+  ['none', [200, { tokens: 100, profiles: [] }], { title: 'Store', body: 'Create or link a character first: purchases are delivered to a character.' }],
+  ['a 401', [401, { error: 'Sign in again.' }], null],
+] as const)('a Buy pressed while the characters are coming waits for their answer: %s', async (_name, answer, dialog) => {
+  let release = () => {};
+  const held = new Promise<void>((r) => (release = r));
+  const t = setup({ 'GET /launcher/v2/store': [200, CURRENT], 'GET /auth/profiles': async () => (await held, answer as [number, unknown]) });
+  t.frame.merge({ profiles: [], profile: null });
+  const loading = t.frame.services.loadAccount(false);
+  await t.store.loadStore();
+  // Pressed twice while waiting: one dialog, the newest press's.
+  t.store.buy(t.frame.state.store!.products[0], 1);
+  t.store.buy(t.frame.state.store!.products[0], 2);
+  await t.settle();
+  expect(t.frame.state.dialog).toBeNull();
+  release();
+  await loading;
+  await t.settle();
+  if (!dialog) {
+    expect([t.frame.state.dialog, t.frame.state.session.signedIn]).toEqual([null, false]);
+    return;
+  }
+  expect(t.frame.state.dialog).toMatchObject(dialog);
+  if (dialog.title === 'Buy with tokens') expect(t.frame.state.dialog?.body).toContain('Buy 2 x Arrows');
+  t.frame.closeDialog();
+  expect(t.frame.state.dialog).toBeNull();
 });

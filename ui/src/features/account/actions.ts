@@ -9,7 +9,33 @@ import type { Profile } from './state';
 export const K_CREATOR = 'tarnwick.creatorAsked.';
 
 export class AccountActions {
+  /** Settles once the characters answer under way has been taken in (or has failed). */
+  private charactersComing: Promise<void> | null = null;
+  /** The press waiting for the characters: a newer one replaces it, so one dialog shows, not two. */
+  private waiting: (() => void) | null = null;
+
   constructor(private frame: Frame) {}
+
+  /**
+   * Runs `then` once the characters are known: at once when no account load is under way, else
+   * after its characters answer, so that a purchase pressed early sees the account's characters.
+   * Only the newest of the presses waiting runs; none runs when the session is gone by then.
+   */
+  afterCharacters(then: () => void): void {
+    const coming = this.charactersComing;
+    if (!coming) {
+      this.waiting = null;
+      return then();
+    }
+    const already = this.waiting !== null;
+    this.waiting = then;
+    if (already) return;
+    void coming.then(() => {
+      const run = this.waiting;
+      this.waiting = null;
+      if (run && this.frame.state.session.signedIn) this.afterCharacters(run);
+    });
+  }
 
   /**
    * Characters and balance; unless told otherwise also home and the store, asked together with
@@ -23,6 +49,9 @@ export class AccountActions {
       void f.services.loadStore();
     }
     let wallet: Promise<void> | null = null;
+    let taken = () => {};
+    const coming = new Promise<void>((r) => (taken = r));
+    this.charactersComing = coming;
     try {
       const a = await asked;
       const profiles: Profile[] = Array.isArray(a.profiles) ? a.profiles : [];
@@ -43,6 +72,9 @@ export class AccountActions {
         return;
       }
       console.error('account load failed', e);
+    } finally {
+      if (this.charactersComing === coming) this.charactersComing = null;
+      taken();
     }
     if (withExtras && f.state.session.signedIn) void this.askCreatorCode();
     await wallet;

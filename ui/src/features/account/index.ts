@@ -11,5 +11,6 @@ export const accountFeature = {
     loadAccount: (withExtras) => frame.use(AccountActions).loadAccount(withExtras),
     loadWallet: () => frame.use(AccountActions).loadWallet(),
     chooseProfile: (login) => frame.use(AccountActions).chooseProfile(login),
+    afterCharacters: (then) => frame.use(AccountActions).afterCharacters(then),
   }),
 } satisfies Feature;

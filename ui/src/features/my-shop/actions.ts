@@ -146,7 +146,12 @@ export class MyShopActions {
 
   // ---- buying ----
 
+  /** A press while the characters are still coming waits for them, rather than finding none. */
   buy(card: ShopCard): void {
+    this.frame.services.afterCharacters(() => this.buyNow(card));
+  }
+
+  private buyNow(card: ShopCard): void {
     const f = this.frame;
     const s = f.state;
     const chosen = s.profiles.find((c) => c.login_username === s.profile) ?? null;

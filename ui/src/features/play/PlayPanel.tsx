@@ -1,6 +1,6 @@
 // The Play panel (the Play button, the status line, the progress bar, "Update now") and the
 // visuals chooser that comes before Play.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useFrame, usePageState } from '../../frame/context';
 import { useModalKeys } from '../../frame/modal';
 import { ProgressBar } from '../../components/ProgressBar';
@@ -78,7 +78,8 @@ export function VisualsChooser({ onClose, onPlay }: { onClose: () => void; onPla
   choice.current = { look, hd };
   useModalKeys(box, true, onClose);
 
-  useEffect(() => {
+  // From the draw that shows the chooser, not the next painted frame: keys pressed at once go to it.
+  useLayoutEffect(() => {
     box.current?.querySelector<HTMLElement>('[aria-checked="true"]')?.focus();
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Enter') {

@@ -42,8 +42,15 @@ export class StoreActions {
     this.loads.drop();
   }
 
-  /** Buys a product: the older store's through the money checkout, the others with tokens. */
+  /**
+   * Buys a product: the older store's through the money checkout, the others with tokens. A
+   * press while the characters are still coming waits for them, rather than finding none.
+   */
   buy(p: Product, quantity: number | null): void {
+    this.frame.services.afterCharacters(() => this.buyNow(p, quantity));
+  }
+
+  private buyNow(p: Product, quantity: number | null): void {
     const f = this.frame;
     const s = f.state;
     const chosen = s.profiles.find((c) => c.login_username === s.profile) ?? null;

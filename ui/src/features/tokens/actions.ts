@@ -62,8 +62,15 @@ export class TokensActions {
     }
   }
 
-  /** The pack's checkout dialog; `rankFor` is the character the order panel named. */
+  /**
+   * The pack's checkout dialog; `rankFor` is the character the order panel named. Here and for
+   * bonds a press while the characters are still coming waits for them, rather than finding none.
+   */
   checkoutPack(p: TokenPack, quote: CouponQuote | null, rankFor: Profile | null, payments: boolean): void {
+    this.frame.services.afterCharacters(() => this.packDialogNow(p, quote, rankFor, payments));
+  }
+
+  private packDialogNow(p: TokenPack, quote: CouponQuote | null, rankFor: Profile | null, payments: boolean): void {
     const f = this.frame;
     const chosen = this.chosen();
     if (!chosen) {
@@ -97,6 +104,10 @@ export class TokensActions {
   }
 
   checkoutBonds(quantity: number, totalText: string, payments: boolean): void {
+    this.frame.services.afterCharacters(() => this.bondsDialogNow(quantity, totalText, payments));
+  }
+
+  private bondsDialogNow(quantity: number, totalText: string, payments: boolean): void {
     const f = this.frame;
     const chosen = this.chosen();
     if (!chosen) {
