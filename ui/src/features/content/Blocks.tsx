@@ -11,6 +11,7 @@ import { ProductPictureView } from '../../components/ProductPicture';
 import { RichText } from '../../components/RichText';
 import { SpriteImage } from '../../components/SpriteImage';
 import type { Offer, Trade } from '../../components/TradingPost';
+import { useClock } from '../../components/useClock';
 import { WorldStatus } from '../../components/WorldStatus';
 import { Boundary } from '../../frame/Boundary';
 import { useFrame, usePageState } from '../../frame/context';
@@ -227,24 +228,8 @@ function NewsBlock({ b, count, homeStyle }: { b: Json; count: number; homeStyle?
   );
 }
 
-/** Now, moved every second on the page's timers while shown. */
-function useNow(): number {
-  const frame = useFrame();
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    let timer: unknown = null;
-    const tick = () => {
-      setNow(Date.now());
-      timer = frame.screenTimers.setTimeout(tick, 1000);
-    };
-    timer = frame.screenTimers.setTimeout(tick, 1000);
-    return () => frame.screenTimers.clearTimeout(timer);
-  }, [frame]);
-  return now;
-}
-
 function CountdownBlock({ b }: { b: Json }) {
-  const now = useNow();
+  const now = useClock();
   const until = parseTime(b.until);
   let body;
   if (!until) body = <div class="cp-count">—</div>;

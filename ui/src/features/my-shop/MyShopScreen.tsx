@@ -7,6 +7,7 @@ import { useFrame, usePageState } from '../../frame/context';
 import { Header } from '../../frame/Header';
 import { useModalKeys } from '../../frame/modal';
 import { TokenMark } from '../../components/TokenMark';
+import { useClock } from '../../components/useClock';
 import { formatNumber } from '../../util/format';
 import { productRoute } from '../../api/storeModel';
 import { MyShopActions } from './actions';
@@ -16,17 +17,6 @@ import { CardPicture, ItemIcon } from './CardPicture';
 import './my-shop.css';
 
 const INTRO = 'Reveal your mystery discounts. See something you like? Buy it before time runs out: these prices are yours alone.';
-
-/** The time, redrawn every second while the screen is shown and the page visible. */
-function useClock(): number {
-  const frame = useFrame();
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const id = frame.screenTimers.setInterval(() => setNow(Date.now()), 1000);
-    return () => frame.screenTimers.clearTimeout(id);
-  }, [frame]);
-  return now;
-}
 
 export function MyShopScreen() {
   const frame = useFrame();

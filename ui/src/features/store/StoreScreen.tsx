@@ -6,6 +6,7 @@ import { Chip } from '../../components/Chip';
 import { DonatorRanksPanel } from '../../components/DonatorRanks';
 import { ProductPictureView } from '../../components/ProductPicture';
 import { QuantityPicker } from '../../components/QuantityPicker';
+import { useClock } from '../../components/useClock';
 import { ONE, validQuantity, type QuantityState } from '../../components/quantity';
 import { useFrame, usePageState } from '../../frame/context';
 import { Header } from '../../frame/Header';
@@ -29,19 +30,6 @@ import './store.css';
 const OLDER_NOTE = 'Payments open a secure checkout (Stripe). Items arrive in game at once, or in your claim box when you next log in.';
 const CARD_ICON = { width: 150, height: 150 };
 const DETAIL_ICON = { width: 240, height: 210 };
-
-/** The time, redrawn every second while `ticking` (limited offers with an end) and the page is shown. */
-function useNow(ticking: boolean): number {
-  const frame = useFrame();
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    if (!ticking) return;
-    setNow(Date.now());
-    const id = frame.screenTimers.setInterval(() => setNow(Date.now()), 1000);
-    return () => frame.screenTimers.clearTimeout(id);
-  }, [ticking, frame]);
-  return ticking ? now : Date.now();
-}
 
 const ticks = (p: Product) => p.limited && p.endsAt !== null;
 
@@ -111,7 +99,7 @@ function Products({ store, category, item, search }: { store: StoreRecord; categ
   const frame = useFrame();
   const listed = listedProducts(store, category, search);
   const picked = pickedProduct(store, listed, item);
-  const now = useNow(listed.some(ticks) || (picked !== null && ticks(picked)));
+  const now = useClock(listed.some(ticks) || (picked !== null && ticks(picked)));
   return (
     <>
       {picked && <Detail key={picked.id} product={picked} store={store} now={now} />}
