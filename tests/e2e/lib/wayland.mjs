@@ -14,7 +14,7 @@ import path from 'node:path';
 import { PNG } from 'pngjs';
 import { WebDriver } from 'selenium-webdriver';
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
-import { invoke, startDriver, startXvfb, stop, until } from './window.mjs';
+import { invoke, privateEnv, startDriver, startXvfb, stop, until } from './window.mjs';
 import { pageIdle, pointerSeen } from './x11.mjs';
 
 const SOCKET = 'wayland-tw';
@@ -65,18 +65,7 @@ export async function startWaylandRig({ nested = false, width = 1600, height = 1
     fs.rmSync(root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   };
 
-  const base = {
-    ...process.env,
-    XDG_RUNTIME_DIR: dirs.run,
-    XDG_DATA_HOME: dirs.data,
-    XDG_CACHE_HOME: dirs.cache,
-    XDG_CONFIG_HOME: dirs.config,
-    MESA_SHADER_CACHE_DISABLE: 'true',
-    NO_AT_BRIDGE: '1',
-    GTK_A11Y: 'none',
-  };
-  delete base.WAYLAND_DISPLAY;
-  delete base.DISPLAY;
+  const base = privateEnv(dirs);
   delete base.XDG_ACTIVATION_TOKEN;
   delete base.DESKTOP_STARTUP_ID;
   try {

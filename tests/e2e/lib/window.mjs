@@ -40,6 +40,26 @@ function freePort() {
   });
 }
 
+// This process's environment with the rig's private folders and no display of the machine's: the
+// launcher, its driver and the desktop's programs see nothing of the user who runs the tests.
+export function privateEnv(dirs) {
+  const env = {
+    ...process.env,
+    XDG_RUNTIME_DIR: dirs.run,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_CONFIG_HOME: dirs.config,
+    // Nothing of the GL stack's cache outlives a run.
+    MESA_SHADER_CACHE_DISABLE: 'true',
+    // No desktop bus in the test environment; GTK must not wait for one.
+    NO_AT_BRIDGE: '1',
+    GTK_A11Y: 'none',
+  };
+  delete env.WAYLAND_DISPLAY;
+  delete env.DISPLAY;
+  return env;
+}
+
 // WebKitWebDriver on a free port of loopback, with the display environment `env`; resolves once
 // it listens, with its process and address.
 export async function startDriver(env) {
@@ -143,18 +163,9 @@ export async function startRig({ windowManager = false, env: extraEnv = {}, scre
   fs.writeFileSync(path.join(dirs.config, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-double-click-time=1500\n');
   const xvfb = await startXvfb(screen);
   const env = {
-    ...process.env,
+    ...privateEnv(dirs),
     PATH: `${bin}:${process.env.PATH}`,
     DISPLAY: xvfb.display,
-    XDG_RUNTIME_DIR: dirs.run,
-    XDG_DATA_HOME: dirs.data,
-    XDG_CACHE_HOME: dirs.cache,
-    XDG_CONFIG_HOME: dirs.config,
-    // Nothing of the GL stack's cache outlives a run.
-    MESA_SHADER_CACHE_DISABLE: 'true',
-    // No desktop bus in the test environment; GTK must not wait for one.
-    NO_AT_BRIDGE: '1',
-    GTK_A11Y: 'none',
     ...extraEnv,
   };
   delete env.WAYLAND_DISPLAY;

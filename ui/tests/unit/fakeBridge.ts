@@ -79,6 +79,15 @@ export const CLIENT_OK = {
   changelog: null,
 };
 
+/** The boot of a signed-in game account with the client current and no launcher update; a test adds its server. */
+export const SIGNED_IN_BOOT = {
+  app_info: () => APP_INFO,
+  session_get: () => ({ signedIn: true, username: 'Wren', avatarUrl: '', lastProfile: null }),
+  settings_get: () => ({}),
+  launcher_update_check: () => ({ current: '2.0.34', available: false, version: null, notes: null, date: null, error: null }),
+  client_state: () => CLIENT_OK,
+};
+
 /** Fake timers: nothing runs until the test fires them. */
 export class ManualTimers {
   timeouts: { fn: () => void; ms: number; id: number }[] = [];

@@ -4,7 +4,7 @@ import { afterEach, expect, test } from 'vitest';
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { FriendsScreen } from '../../src/features/friends/FriendsScreen';
-import { APP_INFO, CLIENT_OK, FakeBridge, ManualTimers } from './fakeBridge';
+import { FakeBridge, ManualTimers, SIGNED_IN_BOOT } from './fakeBridge';
 import { drawPage, settle } from './screenKit';
 
 let root: HTMLElement;
@@ -29,11 +29,7 @@ type Reply = { status: number; body: unknown };
 async function show(messages?: () => Reply) {
   const asked: { method: string; path: string; body: any }[] = [];
   const bridge = new FakeBridge({
-    app_info: () => APP_INFO,
-    session_get: () => ({ signedIn: true, username: 'Wren', avatarUrl: '', lastProfile: null }),
-    settings_get: () => ({}),
-    launcher_update_check: () => ({ current: '2.0.34', available: false, version: null, notes: null, date: null, error: null }),
-    client_state: () => CLIENT_OK,
+    ...SIGNED_IN_BOOT,
     api_request: ({ method, path, body }: { method: string; path: string; body: string | null }) => {
       asked.push({ method, path, body: body ? JSON.parse(body) : null });
       const bare = path.split('?')[0];

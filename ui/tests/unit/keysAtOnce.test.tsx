@@ -6,7 +6,7 @@ import { render } from 'preact';
 import { useState } from 'preact/hooks';
 import { Header } from '../../src/frame/Header';
 import { VisualsChooser } from '../../src/features/play/PlayPanel';
-import { APP_INFO, CLIENT_OK, FakeBridge, serverOf } from './fakeBridge';
+import { FakeBridge, serverOf, SIGNED_IN_BOOT } from './fakeBridge';
 import { drawPage } from './screenKit';
 
 let root: HTMLElement;
@@ -17,11 +17,7 @@ afterEach(() => {
 
 async function draw(view: preact.ComponentChildren) {
   const bridge = new FakeBridge({
-    app_info: () => APP_INFO,
-    session_get: () => ({ signedIn: true, username: 'Wren', avatarUrl: '', lastProfile: null }),
-    settings_get: () => ({}),
-    launcher_update_check: () => ({ current: '2.0.34', available: false, version: null, notes: null, date: null, error: null }),
-    client_state: () => CLIENT_OK,
+    ...SIGNED_IN_BOOT,
     renders_want: () => null,
     api_request: serverOf({ 'GET /auth/profiles': [200, { discord: { id: 7, username: 'Wren', type: 'tarnwick' }, tokens: 5, profiles: [] }] }),
   });

@@ -8,7 +8,7 @@ import type { Page } from '../../src/page';
 import { usePageState } from '../../src/frame/context';
 import { WikiScreen } from '../../src/features/wiki/WikiScreen';
 import { screenOf } from '../../src/util/routes';
-import { APP_INFO, CLIENT_OK, FakeBridge } from './fakeBridge';
+import { FakeBridge, SIGNED_IN_BOOT } from './fakeBridge';
 import { drawPage, settle } from './screenKit';
 
 let root: HTMLElement;
@@ -24,11 +24,7 @@ function Routed() {
 
 async function show(route: string) {
   const bridge = new FakeBridge({
-    app_info: () => APP_INFO,
-    session_get: () => ({ signedIn: true, username: 'Wren', avatarUrl: '', lastProfile: null }),
-    settings_get: () => ({}),
-    launcher_update_check: () => ({ current: '2.0.34', available: false, version: null, notes: null, date: null, error: null }),
-    client_state: () => CLIENT_OK,
+    ...SIGNED_IN_BOOT,
     api_request: ({ path }: { path: string }) => {
       const slug = /^\/launcher\/v2\/pages\/(.+)$/.exec(path)?.[1];
       const found = slug ? (pages as Record<string, unknown>)[slug] : undefined;
